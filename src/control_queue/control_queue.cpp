@@ -1,0 +1,141 @@
+// The control-queue instance and the application's user group.
+#include "control_queue/control_queue.h"
+
+#include "core/error.h"
+#include "zelmar.h"
+
+using namespace yxptz;
+
+namespace
+{
+
+YXPTZControlQueue *instance = nullptr;
+
+constexpr char NO_INSTANCE[] = "The PTZ control queue instance is not created";
+
+// The service's user-group parameters: priority, poll timeout, flags and
+// control timeout.
+constexpr gint32 GROUP_PRIORITY = 0;
+constexpr gint32 GROUP_POLL_TIMEOUT = 60;
+constexpr gint32 GROUP_FLAGS = 0;
+constexpr gint32 GROUP_CONTROL_TIMEOUT = 180;
+
+YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name,
+                                                           GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    if (app_name == nullptr) {
+        set_error(error, YX_PTZ_ERROR_PARAMETER, "Invalid application name");
+        return nullptr;
+    }
+
+    gint32 group_id = -1;
+    ServiceError service_error;
+    zelmar_add_user_group(app_name, GROUP_PRIORITY, GROUP_POLL_TIMEOUT, GROUP_FLAGS,
+                          GROUP_CONTROL_TIMEOUT, &group_id, service_error.out());
+    if (group_id < 0) {
+        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        return nullptr;
+    }
+
+    // An error the service set beside a valid id is dropped with service_error.
+    auto *group =
+        static_cast<YXPTZControlQueueGroup *>(g_slice_alloc0(sizeof(YXPTZControlQueueGroup)));
+    group->name = g_strdup(app_name);
+    group->group_id = group_id;
+    return group;
+}
+
+gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    if (group == nullptr)
+        return TRUE;
+
+    gboolean result = TRUE;
+    ServiceError service_error;
+    if (!zelmar_remove_user_group(group->group_id, service_error.out())) {
+        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        result = FALSE;
+    }
+    g_free(group->name);
+    g_slice_free1(sizeof(YXPTZControlQueueGroup), group);
+    return result;
+}
+
+} // namespace
+
+YXPTZControlQueue *yxptz::control_queue_instance() noexcept
+{
+    return instance;
+}
+
+extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    if (instance != nullptr)
+        return TRUE;
+    instance = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
+    instance->num_video_channels = zelmar_get_num_video_channels();
+    return TRUE;
+}
+
+extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    if (instance == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
+        return FALSE;
+    }
+
+    gboolean result = TRUE;
+    if (instance->group != nullptr) {
+        LocalError local;
+        if (!_yx_ptz_control_queue_group_destroy(instance->group, local.out())) {
+            local.propagate(error);
+            result = FALSE;
+        }
+    }
+    g_slice_free1(sizeof(YXPTZControlQueue), instance);
+    instance = nullptr;
+    return result;
+}
+
+extern "C" YX_PTZ_API YXPTZControlQueueGroup *
+yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    if (instance == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
+        return nullptr;
+    }
+    if (instance->group != nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE,
+                  "The application group instance is already created");
+        return nullptr;
+    }
+
+    LocalError local;
+    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, local.out());
+    if (group == nullptr) {
+        local.propagate(error);
+        return nullptr;
+    }
+    instance->group = group;
+    return group;
+}
+
+extern "C" YX_PTZ_API YXPTZControlQueueGroup *
+yx_ptz_control_queue_get_app_group_instance(GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    if (instance == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
+        return nullptr;
+    }
+    if (instance->group == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, "The application group instance is not created");
+        return nullptr;
+    }
+    return instance->group;
+}

@@ -1,0 +1,56 @@
+// Requests about the application's place in a channel's control queue.
+#include "control_queue/control_queue.h"
+
+#include "core/checks.h"
+#include "zelmar.h"
+
+using namespace yxptz;
+
+namespace
+{
+
+// The service's request codes match the public ones.
+constexpr gint32 _yx_ptz_control_queue_convert_request(YXPTZControlQueueRequest request) noexcept
+{
+    return request;
+}
+
+bool check_pointer(const void *pointer, const char *message, GError **error) noexcept
+{
+    if (pointer != nullptr)
+        return true;
+    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
+    return false;
+}
+
+} // namespace
+
+extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
+    YXPTZControlQueueGroup *group, gint channel, YXPTZControlQueueRequest request,
+    gint32 *queue_pos, gint32 *time_to_pos_one, gint32 *poll_time, GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    const YXPTZControlQueue *queue = control_queue_instance();
+    if (queue == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, "The PTZ control queue instance is not created");
+        return FALSE;
+    }
+    if (!check_group(group, error) || !check_channel(channel, queue->num_video_channels, error))
+        return FALSE;
+    if (static_cast<guint32>(request) >= 4) {
+        set_error(error, YX_PTZ_ERROR_PARAMETER, "Invalid request");
+        return FALSE;
+    }
+    if (!check_pointer(queue_pos, "The queue_pos parameter is not valid", error) ||
+        !check_pointer(time_to_pos_one, "The time_to_pos_one parameter is not valid", error) ||
+        !check_pointer(poll_time, "The poll_time parameter is not valid", error))
+        return FALSE;
+
+    ServiceError service_error;
+    const gboolean result =
+        zelmar_queue(channel, group->name, 0, _yx_ptz_control_queue_convert_request(request),
+                     queue_pos, time_to_pos_one, poll_time, service_error.out());
+    if (result == 0)
+        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+    return result;
+}

@@ -1,0 +1,33 @@
+#include "core/error.h"
+
+namespace yxptz
+{
+
+bool entry_check(GError **error, const char *function) noexcept
+{
+    if (error == nullptr || *error == nullptr)
+        return true;
+    g_return_if_fail_warning(nullptr, function, "error == NULL || *error == NULL");
+    return false;
+}
+
+void set_error(GError **error, YXPTZErrorCode code, const char *message) noexcept
+{
+    g_set_error_literal(error, YX_PTZ_ERROR, code, message);
+}
+
+} // namespace yxptz
+
+extern "C" YX_PTZ_API GQuark yx_ptz_error_quark(void) noexcept
+{
+    return g_quark_from_string("YXPTZError");
+}
+
+extern "C" YX_PTZ_API void yx_ptz_error_propagate(GError **error, GError *service_error,
+                                                  gint code) noexcept
+{
+    if (service_error == nullptr)
+        return;
+    g_set_error_literal(error, YX_PTZ_ERROR, code, service_error->message);
+    g_error_free(service_error);
+}

@@ -1,0 +1,104 @@
+#include "support.h"
+
+#include <mutex>
+
+#include "zelmar_double.h"
+
+namespace support
+{
+namespace
+{
+
+std::mutex log_lock;
+std::vector<LogEntry> logs;
+
+void capture(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
+{
+    std::lock_guard<std::mutex> guard(log_lock);
+    logs.push_back({domain != nullptr ? domain : "", level, message != nullptr ? message : ""});
+}
+
+// Installs the capture before any test runs.
+class CaptureEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { g_log_set_default_handler(capture, nullptr); }
+};
+
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);
+
+} // namespace
+
+std::vector<LogEntry> take_logs()
+{
+    std::lock_guard<std::mutex> guard(log_lock);
+    std::vector<LogEntry> out;
+    out.swap(logs);
+    return out;
+}
+
+void expect_entry_critical(const char *function)
+{
+    const auto entries = take_logs();
+    ASSERT_EQ(entries.size(), 1u) << "expected one critical from " << function;
+    EXPECT_TRUE(entries[0].level & G_LOG_LEVEL_CRITICAL);
+    EXPECT_EQ(entries[0].domain, "");
+    EXPECT_EQ(entries[0].message,
+              std::string(function) + ": assertion 'error == NULL || *error == NULL' failed");
+}
+
+void ErrorSlot::preset()
+{
+    g_clear_error(&error_);
+    error_ = g_error_new_literal(g_quark_from_static_string("earlier"), 42, "earlier error");
+}
+
+::testing::AssertionResult is_error(const GError *error, int code, const std::string &message)
+{
+    if (error == nullptr)
+        return ::testing::AssertionFailure()
+               << "no error set; expected code " << code << " \"" << message << "\"";
+    if (error->domain != yx_ptz_error_quark() || error->code != code || message != error->message)
+        return ::testing::AssertionFailure()
+               << "got " << g_quark_to_string(error->domain) << " code " << error->code << " \""
+               << error->message << "\"; expected YXPTZError code " << code << " \"" << message
+               << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult is_empty(const GError *error)
+{
+    if (error == nullptr)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "unexpected error code " << error->code << " \"" << error->message << "\"";
+}
+
+// TEMPORARY: weak until the movement and preset handlers land.
+#pragma weak yx_ptz_preset_handler_destroy
+#pragma weak yx_ptz_movement_handler_destroy
+void destroy_singletons()
+{
+    if (&yx_ptz_preset_handler_destroy != nullptr)
+        yx_ptz_preset_handler_destroy(nullptr);
+    if (&yx_ptz_movement_handler_destroy != nullptr)
+        yx_ptz_movement_handler_destroy(nullptr);
+    yx_ptz_control_queue_destroy(nullptr);
+}
+
+void LibraryTest::SetUp()
+{
+    destroy_singletons();
+    zelmar_double::reset();
+    take_logs();
+}
+
+void LibraryTest::TearDown()
+{
+    for (const auto &entry : take_logs())
+        ADD_FAILURE() << "unexpected GLib message: [" << entry.domain << "] " << entry.message;
+    destroy_singletons();
+    zelmar_double::reset();
+}
+
+} // namespace support
