@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds libyxptz and runs every test four times: plain, under AddressSanitizer
+# with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
+# under valgrind's memcheck. Build trees go to build-test/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+
+jobs=$(nproc)
+export G_SLICE=always-malloc G_DEBUG=gc-friendly
+
+run() {
+    local name=$1
+    shift
+    local dir="$root/build-test/$name"
+    echo "=== $name: configure and build"
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log"; return 1; }
+    cmake --build "$dir" -j "$jobs"
+    echo "=== $name: test"
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+}
+
+mkdir -p "$root/build-test"
+run plain -DYXPTZ_BUILD_BENCH=ON
+run asan -DYXPTZ_SANITIZE=address,undefined
+run tsan -DYXPTZ_SANITIZE=thread
+run valgrind -DYXPTZ_VALGRIND=ON
+echo "=== all test runs passed"

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Usage: check_abi.sh LIBRARY HEADER VERSION_SCRIPT
+# Fails unless the library's soname is libyxptz.so.1, it needs the service and
+# package libraries, and its exported symbols are exactly the functions that
+# the header declares and the version script lists.
+set -eu
+lib=$1 header=$2 map=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+readelf -d "$lib" >"$tmp/dynamic"
+grep -q 'Library soname: \[libyxptz.so.1\]' "$tmp/dynamic" || { echo "soname is not libyxptz.so.1"; exit 1; }
+for needed in libzelmar.so.1 libyxpackage.so.1 libglib-2.0.so.0; do
+    grep -q "Shared library: \[$needed\]" "$tmp/dynamic" || { echo "not needed: $needed"; exit 1; }
+done
+
+nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort >"$tmp/exported"
+# A declaration starts with YX_PTZ_API; its name is the word before the "(".
+awk '/^YX_PTZ_API/ { s = $0; while (s !~ /\(/ && (getline line) > 0) s = s " " line;
+                     sub(/\(.*/, "", s); n = split(s, w, /[ *]+/); print w[n] }' "$header" |
+    sort >"$tmp/declared"
+tr -d ' \t;' <"$map" | grep -E '^(yx_ptz_|YXPTZ)[A-Za-z0-9_]+$' | grep -v '^YXPTZ_' | sort >"$tmp/listed"
+
+status=0
+if ! diff -u "$tmp/declared" "$tmp/exported"; then
+    echo "exported symbols differ from the header's functions"; status=1
+fi
+if ! diff -u "$tmp/declared" "$tmp/listed"; then
+    echo "the version script differs from the header's functions"; status=1
+fi
+echo "$(wc -l <"$tmp/exported") exported functions"
+exit $status
