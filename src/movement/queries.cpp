@@ -1,1 +1,204 @@
-// placeholder
+// Queries of one channel: position, limits, field of view and whether the
+// unit moves, converted from the service's degrees and zoom steps.
+#include "core/checks.h"
+#include "core/fixed.h"
+#include "movement/movement.h"
+#include "zelmar.h"
+
+using namespace yxptz;
+
+namespace
+{
+
+constexpr char BAD_PAN_TILT_SPACE[] = "The YXPTZMovementPanTiltSpace is not valid";
+constexpr char BAD_ZOOM_SPACE[] = "The YXPTZMovementZoomSpace is not valid";
+
+// The handler and channel checks and one service query. The record comes back
+// as the service left it: a failure that still hands one back counts as a
+// success, and the error converted for it dies with the caller's local slot.
+template <typename Record, gboolean (*query)(gint, Record **, GError **)>
+ServiceRecord<Record> fetch(gint channel, GError **error) noexcept
+{
+    const YXPTZMovementHandler *handler = movement_handler_instance();
+    if (!check_movement_handler(handler, error) ||
+        !check_channel(channel, num_video_channels(handler), error))
+        return nullptr;
+    Record *record = nullptr;
+    ServiceError service_error;
+    if (!query(channel, &record, service_error.out()))
+        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+    return ServiceRecord<Record>(record);
+}
+
+ServiceRecord<ZelmarPtzStatus> _yx_ptz_movement_handler_fetch_status(gint channel,
+                                                                     GError **error) noexcept
+{
+    return fetch<ZelmarPtzStatus, zelmar_get_ptz_status>(channel, error);
+}
+
+ServiceRecord<ZelmarPtzLimits> _yx_ptz_movement_handler_fetch_limits(gint channel,
+                                                                     GError **error) noexcept
+{
+    return fetch<ZelmarPtzLimits, zelmar_get_ptz_limits>(channel, error);
+}
+
+bool fail(GError **error, const char *message) noexcept
+{
+    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
+    return false;
+}
+
+// An angle in the requested space: degrees, or turns of 360 degrees.
+bool convert_angle(YXPTZFixed degrees, YXPTZMovementPanTiltSpace space, YXPTZFixed *out,
+                   GError **error) noexcept
+{
+    switch (space) {
+    case YX_PTZ_MOVEMENT_PAN_TILT_DEGREE:
+        *out = degrees;
+        return true;
+    case YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS:
+        *out = fixed_div(degrees, FIXED_360);
+        return true;
+    default:
+        return fail(error, BAD_PAN_TILT_SPACE);
+    }
+}
+
+// A zoom step as a fraction of the channel's zoom range.
+YXPTZFixed unitless_zoom(gint32 step, gint channel) noexcept
+{
+    return fixed_div(int_to_fixed(step), zoom_scale(movement_handler_instance(), channel));
+}
+
+bool check_out(const void *pointer, const char *message, GError **error) noexcept
+{
+    return pointer != nullptr || fail(error, message);
+}
+
+} // namespace
+
+extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_status(
+    gint channel, YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementZoomSpace zoom_space,
+    YXPTZStatus **status, GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    if (status == nullptr) {
+        g_return_if_fail_warning(nullptr, __func__, "status != NULL");
+        return FALSE;
+    }
+    if (*status != nullptr)
+        return fail(error, "The returning status struct must be set to NULL");
+
+    LocalError local;
+    const ServiceRecord<ZelmarPtzStatus> svc =
+        _yx_ptz_movement_handler_fetch_status(channel, local.out());
+    if (svc == nullptr) {
+        local.propagate(error);
+        return FALSE;
+    }
+
+    // Converted in place first, so that a bad space allocates nothing.
+    YXPTZStatus out;
+    if (!convert_angle(float_to_fixed(svc->pan), pan_tilt_space, &out.pan, error) ||
+        !convert_angle(float_to_fixed(svc->tilt), pan_tilt_space, &out.tilt, error))
+        return FALSE;
+    out.pan_aux = svc->pan_aux;
+    out.tilt_aux = svc->tilt_aux;
+    switch (zoom_space) {
+    case YX_PTZ_MOVEMENT_ZOOM_UNITLESS:
+        out.zoom = unitless_zoom(svc->zoom, channel);
+        break;
+    case YX_PTZ_MOVEMENT_ZOOM_NATIVE:
+        out.zoom = float_to_fixed(svc->native_zoom);
+        break;
+    default:
+        return fail(error, BAD_ZOOM_SPACE);
+    }
+    out.zoom_aux = svc->zoom_aux;
+    out.aux = svc->aux;
+
+    *status = g_new(YXPTZStatus, 1);
+    **status = out;
+    return TRUE;
+}
+
+extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_limits(
+    gint channel, YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementZoomSpace zoom_space,
+    YXPTZLimits **limits, GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    if (limits == nullptr) {
+        g_return_if_fail_warning(nullptr, __func__, "limits != NULL");
+        return FALSE;
+    }
+    if (*limits != nullptr)
+        return fail(error, "The returning limits struct must be set to NULL");
+
+    LocalError local;
+    const ServiceRecord<ZelmarPtzLimits> svc =
+        _yx_ptz_movement_handler_fetch_limits(channel, local.out());
+    if (svc == nullptr) {
+        local.propagate(error);
+        return FALSE;
+    }
+
+    // Position maps to position: the service's order is kept.
+    YXPTZLimits out;
+    if (!convert_angle(int_through_float_to_fixed(svc->min_pan), pan_tilt_space, &out.min_pan,
+                       error) ||
+        !convert_angle(int_through_float_to_fixed(svc->max_pan), pan_tilt_space, &out.max_pan,
+                       error) ||
+        !convert_angle(int_through_float_to_fixed(svc->min_tilt), pan_tilt_space, &out.min_tilt,
+                       error) ||
+        !convert_angle(int_through_float_to_fixed(svc->max_tilt), pan_tilt_space, &out.max_tilt,
+                       error))
+        return FALSE;
+    if (zoom_space != YX_PTZ_MOVEMENT_ZOOM_UNITLESS)
+        return fail(error, BAD_ZOOM_SPACE);
+    out.min_zoom = unitless_zoom(svc->min_zoom, channel);
+    out.max_zoom = unitless_zoom(svc->max_zoom, channel);
+
+    *limits = g_new(YXPTZLimits, 1);
+    **limits = out;
+    return TRUE;
+}
+
+extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_fov(gint channel, YXPTZFixed *h_fov,
+                                                               YXPTZFixed *v_fov,
+                                                               GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    if (!check_out(h_fov, "The h_fov parameter is not valid", error) ||
+        !check_out(v_fov, "The v_fov parameter is not valid", error))
+        return FALSE;
+
+    LocalError local;
+    const ServiceRecord<ZelmarPtzStatus> svc =
+        _yx_ptz_movement_handler_fetch_status(channel, local.out());
+    if (svc == nullptr) {
+        local.propagate(error);
+        return FALSE;
+    }
+    *h_fov = float_to_fixed(svc->h_fov);
+    *v_fov = float_to_fixed(svc->v_fov);
+    return TRUE;
+}
+
+extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_is_ptz_moving(gint channel,
+                                                                     gboolean *is_moving,
+                                                                     GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    const YXPTZMovementHandler *handler = movement_handler_instance();
+    if (!check_movement_handler(handler, error) ||
+        !check_channel(channel, num_video_channels(handler), error) ||
+        !check_out(is_moving, "The is_moving parameter is not valid", error))
+        return FALSE;
+
+    // The flag is the service's to write; it is not read here.
+    ServiceError service_error;
+    const gboolean result = zelmar_is_ptz_moving(channel, is_moving, service_error.out());
+    if (result == 0)
+        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+    return result;
+}

@@ -74,15 +74,10 @@ void ErrorSlot::preset()
            << "unexpected error code " << error->code << " \"" << error->message << "\"";
 }
 
-// TEMPORARY: weak until the movement and preset handlers land.
-#pragma weak yx_ptz_preset_handler_destroy
-#pragma weak yx_ptz_movement_handler_destroy
 void destroy_singletons()
 {
-    if (&yx_ptz_preset_handler_destroy != nullptr)
-        yx_ptz_preset_handler_destroy(nullptr);
-    if (&yx_ptz_movement_handler_destroy != nullptr)
-        yx_ptz_movement_handler_destroy(nullptr);
+    yx_ptz_preset_handler_destroy(nullptr);
+    yx_ptz_movement_handler_destroy(nullptr);
     yx_ptz_control_queue_destroy(nullptr);
 }
 
