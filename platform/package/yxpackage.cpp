@@ -1,1 +1,284 @@
-// placeholder
+// The application-package library: reads a value of the running
+// application's package.conf.
+//
+// The file is read as the shell would read a list of plain assignments, but
+// never run: each line is a run of NAME=word assignments, perhaps after
+// "export" and perhaps followed by a comment. A word may mix unquoted text
+// (a backslash keeps the next character), '...' (everything literal) and
+// "..." (a backslash keeps $ ` " \ and joins lines). Any other line, a
+// command or assignments followed by a command, is skipped, as the shell
+// would not set its names. A value that needs expansion ($ or ` outside
+// single quotes) cannot be known without running the file, so it makes its
+// name unknown. Of several assignments to one name the last one counts.
+#include "yxpackage.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glib/gstdio.h>
+
+namespace
+{
+
+// Larger files are refused rather than read; no package.conf comes near it.
+constexpr goffset MAX_FILE_SIZE = 16 * 1024 * 1024;
+
+// The path of package.conf: $YX_PACKAGE_CONF when set and not empty, else
+// the file beside the running executable.
+std::string conf_path()
+{
+    const gchar *env = g_getenv("YX_PACKAGE_CONF");
+    if (env != nullptr && *env != '\0')
+        return env;
+    gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
+    if (exe == nullptr)
+        return {};
+    gchar *dir = g_path_get_dirname(exe);
+    gchar *path = g_build_filename(dir, "package.conf", nullptr);
+    std::string out(path);
+    g_free(path);
+    g_free(dir);
+    g_free(exe);
+    return out;
+}
+
+// The whole file as text: a regular file of bounded size holding valid UTF-8
+// without NUL bytes; false on any failure.
+bool read_text(const std::string &path, std::string &text)
+{
+    GStatBuf st;
+    if (path.empty() || g_stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > MAX_FILE_SIZE)
+        return false;
+    gchar *contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return false;
+    const bool ok = static_cast<goffset>(length) <= MAX_FILE_SIZE &&
+                    g_utf8_validate_len(contents, length, nullptr);
+    if (ok)
+        text.assign(contents, length);
+    g_free(contents);
+    return ok;
+}
+
+constexpr bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+constexpr bool is_name_start(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+constexpr bool is_name_char(char c)
+{
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
+
+constexpr bool is_operator(char c)
+{
+    return c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')';
+}
+
+struct Word {
+    std::string value;
+    bool expands = false;   // holds $ or ` outside single quotes
+    bool operators = false; // holds an unquoted shell operator
+    bool unterminated = false;
+};
+
+struct Assignment {
+    std::string name;
+    Word word;
+};
+
+class Parser
+{
+  public:
+    explicit Parser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    // The assignments of the next line that is nothing but assignments;
+    // false at the end of the text.
+    bool next_line(std::vector<Assignment> &out)
+    {
+        while (p_ != end_) {
+            out.clear();
+            if (parse_line(out))
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    bool at_end() const { return p_ == end_; }
+
+    // One line; true when it consisted of assignments only (and had any).
+    bool parse_line(std::vector<Assignment> &out)
+    {
+        bool plain = true;
+        bool first = true;
+        for (;; first = false) {
+            while (!at_end() && is_blank(*p_))
+                ++p_;
+            if (at_end())
+                break;
+            if (*p_ == '\n') {
+                ++p_;
+                break;
+            }
+            if (*p_ == '#') {
+                while (!at_end() && *p_ != '\n')
+                    ++p_;
+                continue;
+            }
+            if (first && skip_export())
+                continue;
+            std::string name;
+            if (!parse_name(name)) {
+                plain = false;
+                Word ignored;
+                parse_word(ignored);
+                continue;
+            }
+            Assignment a{std::move(name), {}};
+            parse_word(a.word);
+            if (a.word.operators || a.word.unterminated)
+                plain = false;
+            out.push_back(std::move(a));
+        }
+        return plain && !out.empty();
+    }
+
+    // "export" and a blank at the start of a line: the assignments after it
+    // set their names all the same.
+    bool skip_export()
+    {
+        constexpr std::string_view word = "export";
+        if (static_cast<std::size_t>(end_ - p_) <= word.size() ||
+            std::string_view(p_, word.size()) != word || !is_blank(p_[word.size()]))
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    // NAME= at the cursor: consumes it and answers true; else leaves the
+    // cursor where it was.
+    bool parse_name(std::string &name)
+    {
+        const char *q = p_;
+        if (q == end_ || !is_name_start(*q))
+            return false;
+        while (q != end_ && is_name_char(*q))
+            ++q;
+        if (q == end_ || *q != '=')
+            return false;
+        name.assign(p_, q);
+        p_ = q + 1;
+        return true;
+    }
+
+    // One shell word, up to an unquoted blank or the end of the line.
+    void parse_word(Word &w)
+    {
+        while (!at_end() && !is_blank(*p_) && *p_ != '\n') {
+            const char c = *p_++;
+            if (c == '\\') {
+                if (at_end())
+                    w.value += c;
+                else if (*p_ == '\n')
+                    ++p_;
+                else
+                    w.value += *p_++;
+            } else if (c == '\'') {
+                single_quoted(w);
+            } else if (c == '"') {
+                double_quoted(w);
+            } else {
+                if (c == '$' || c == '`')
+                    w.expands = true;
+                else if (is_operator(c))
+                    w.operators = true;
+                w.value += c;
+            }
+        }
+    }
+
+    void single_quoted(Word &w)
+    {
+        while (!at_end() && *p_ != '\'')
+            w.value += *p_++;
+        if (at_end())
+            w.unterminated = true;
+        else
+            ++p_;
+    }
+
+    void double_quoted(Word &w)
+    {
+        while (!at_end() && *p_ != '"') {
+            const char c = *p_++;
+            if (c == '\\' && !at_end()) {
+                const char next = *p_;
+                if (next == '\n') {
+                    ++p_;
+                    continue;
+                }
+                if (next == '$' || next == '`' || next == '"' || next == '\\') {
+                    w.value += next;
+                    ++p_;
+                    continue;
+                }
+            } else if (c == '$' || c == '`') {
+                w.expands = true;
+            }
+            w.value += c;
+        }
+        if (at_end())
+            w.unterminated = true;
+        else
+            ++p_;
+    }
+
+    const char *p_;
+    const char *end_;
+};
+
+// The value of `key` in `text`: the last assignment to it counts.
+bool lookup(std::string_view text, std::string_view key, std::string &value)
+{
+    bool found = false;
+    Parser parser(text);
+    std::vector<Assignment> line;
+    while (parser.next_line(line)) {
+        for (Assignment &a : line) {
+            if (a.name != key)
+                continue;
+            found = !a.word.expands;
+            if (found)
+                value = std::move(a.word.value);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) gboolean yx_package_get(const gchar *key,
+                                                                          gchar **value)
+{
+    if (key == nullptr || value == nullptr)
+        return FALSE;
+    std::string text;
+    if (!read_text(conf_path(), text))
+        return FALSE;
+    std::string found;
+    if (!lookup(text, key, found))
+        return FALSE;
+    // Interned strings live as long as the process and may be handed to any
+    // thread; the caller must not free them.
+    *value = const_cast<gchar *>(g_intern_string(found.c_str()));
+    return TRUE;
+}

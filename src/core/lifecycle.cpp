@@ -1,1 +1,135 @@
-// placeholder
+// Start-up and shut-down of the whole library, reference counted: the only
+// place that knows the order in which the subsystems come and go.
+#include "core/error.h"
+#include "core/mutex.h"
+
+#include "yxpackage.h"
+#include "zelmar.h"
+
+using namespace yxptz;
+
+namespace
+{
+
+struct YXPTZLibrary {
+    gint32 num_video_channels; // as the service reported it at start-up
+};
+
+// Written only under lifecycle_mutex; the record is read without it while
+// the library is started.
+YXPTZLibrary *library = nullptr;
+gint32 start_count = 0;
+GMutex lifecycle_mutex;
+
+constexpr char NOT_INITIALIZED[] = "The YX PTZ lib is not initialized";
+
+// Binds to the service and creates every singleton, in order. On failure the
+// caller undoes whatever was created.
+bool _yx_ptz_start_up(GError **error) noexcept
+{
+    if (!zelmar_init()) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, "The YX PTZ lib could not be initialized");
+        return false;
+    }
+    library = static_cast<YXPTZLibrary *>(g_slice_alloc0(sizeof(YXPTZLibrary)));
+    library->num_video_channels = zelmar_get_num_video_channels();
+
+    LocalError local;
+    if (!yx_ptz_control_queue_create(local.out())) {
+        local.propagate(error);
+        return false;
+    }
+    // The string stays the package library's; the group keeps its own copy.
+    gchar *app_name = nullptr;
+    if (!yx_package_get("APPNAME", &app_name)) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY,
+                  "Could not get the name of the application from package.conf");
+        return false;
+    }
+    if (yx_ptz_control_queue_create_app_group_instance(app_name, local.out()) == nullptr) {
+        local.propagate(error);
+        return false;
+    }
+    // The movement handler may fail without an error (it existed already);
+    // the caller's slot then stays empty.
+    if (!yx_ptz_movement_handler_create(local.out()) ||
+        !yx_ptz_preset_handler_create(local.out())) {
+        local.propagate(error);
+        return false;
+    }
+    return true;
+}
+
+// Undoes a failed start-up. The destroy calls get no error slot, so their
+// complaints about instances that were never created are dropped.
+void _yx_ptz_undo_start_up() noexcept
+{
+    yx_ptz_movement_handler_destroy(nullptr);
+    yx_ptz_control_queue_destroy(nullptr);
+    if (library != nullptr)
+        g_slice_free1(sizeof(YXPTZLibrary), library);
+    library = nullptr;
+    zelmar_cleanup();
+}
+
+// Destroys every singleton and unbinds from the service, running every step
+// whatever the earlier ones gave. False when any step failed.
+bool _yx_ptz_shut_down() noexcept
+{
+    bool ok = true;
+    ok = yx_ptz_preset_handler_destroy(nullptr) && ok;
+    ok = yx_ptz_movement_handler_destroy(nullptr) && ok;
+    ok = yx_ptz_control_queue_destroy(nullptr) && ok;
+    g_slice_free1(sizeof(YXPTZLibrary), library);
+    library = nullptr;
+    ok = zelmar_cleanup() && ok;
+    return ok;
+}
+
+} // namespace
+
+extern "C" YX_PTZ_API gboolean yx_ptz_create(GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    MutexLock lock(&lifecycle_mutex);
+    if (start_count != 0) {
+        ++start_count;
+        return TRUE;
+    }
+    if (!_yx_ptz_start_up(error)) {
+        _yx_ptz_undo_start_up();
+        return FALSE;
+    }
+    start_count = 1;
+    return TRUE;
+}
+
+extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    MutexLock lock(&lifecycle_mutex);
+    // More destroys than creates: refused, so that the count never goes below
+    // zero and a later create really starts the library.
+    if (start_count == 0) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_INITIALIZED);
+        return FALSE;
+    }
+    if (--start_count != 0)
+        return TRUE;
+    if (!_yx_ptz_shut_down()) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, "The YX PTZ lib could not be cleaned up correctly");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+extern "C" YX_PTZ_API gint yx_ptz_get_num_video_channels(GError **error) noexcept
+{
+    YX_PTZ_ENTRY_CHECK(error, -1);
+    const YXPTZLibrary *record = library;
+    if (record == nullptr) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_INITIALIZED);
+        return -1;
+    }
+    return record->num_video_channels;
+}

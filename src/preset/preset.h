@@ -1,0 +1,59 @@
+// What the preset subsystem shares between its files: the handler's channel
+// count and the run of one preset operation (the shared checks, the service
+// call and the conversion of its failure with the preset code).
+#ifndef YXPTZ_PRESET_H
+#define YXPTZ_PRESET_H
+
+#include "control_queue/control_queue.h"
+#include "core/checks.h"
+
+namespace yxptz
+{
+
+struct YXPTZPresetHandler {
+    gint32 num_video_channels; // taken from the service at creation
+};
+
+// The handler, or NULL while none exists. Written only by create and
+// destroy; read without a lock.
+const YXPTZPresetHandler *preset_handler_instance() noexcept;
+
+// The checks every preset operation makes first, in order: the handler
+// exists, the group is given, the channel is in range.
+bool check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
+                         GError **error) noexcept;
+
+// Runs one preset operation after its entry check: the shared checks, then
+// `own_checks(error)`, then `call(service_error_slot)`. Returns the service's
+// result unchanged; a failure of the service reaches `error` with the preset
+// code and the service's message.
+template <typename OwnChecks, typename Call>
+gboolean run_preset_operation(const YXPTZControlQueueGroup *group, gint channel, GError **error,
+                              OwnChecks own_checks, Call call) noexcept
+{
+    if (!check_preset_target(group, channel, error) || !own_checks(error))
+        return FALSE;
+    ServiceError service_error;
+    const gboolean result = call(service_error.out());
+    if (result == 0)
+        service_error.propagate(error, YX_PTZ_ERROR_PRESET);
+    return result;
+}
+
+// An operation without checks of its own.
+inline bool no_own_checks(GError **) noexcept
+{
+    return true;
+}
+
+inline bool check_preset_name(const gchar *preset_name, GError **error) noexcept
+{
+    if (preset_name != nullptr)
+        return true;
+    set_error(error, YX_PTZ_ERROR_PARAMETER, "The preset_name parameter is not valid");
+    return false;
+}
+
+} // namespace yxptz
+
+#endif

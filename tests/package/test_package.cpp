@@ -1,0 +1,250 @@
+// The package.conf reader: where it looks, how it reads shell-style
+// assignments without running them, and what it refuses.
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "yxpackage.h"
+
+namespace
+{
+
+std::string fixture(const char *name)
+{
+    return std::string(PACKAGE_FIXTURES) + "/" + name;
+}
+
+// The value of key in the file at path, or nullopt.
+std::optional<std::string> get_from(const std::string &path, const char *key)
+{
+    g_setenv("YX_PACKAGE_CONF", path.c_str(), TRUE);
+    gchar *value = nullptr;
+    if (!yx_package_get(key, &value))
+        return std::nullopt;
+    return std::string(value);
+}
+
+// A file the test writes, removed again at the end.
+class TempFile
+{
+  public:
+    explicit TempFile(const std::string &contents)
+    {
+        gchar *name = nullptr;
+        const gint fd = g_file_open_tmp("yxpackage-XXXXXX.conf", &name, nullptr);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        path_ = name;
+        g_free(name);
+        EXPECT_TRUE(g_file_set_contents(path_.c_str(), contents.data(),
+                                        static_cast<gssize>(contents.size()), nullptr));
+    }
+    ~TempFile() { g_unlink(path_.c_str()); }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    const std::string &path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+struct Case {
+    const char *key;
+    std::optional<std::string> value; // nullopt: no value for the key
+};
+
+void expect_values(const char *file, const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(file) + ": " + c.key);
+        EXPECT_EQ(get_from(fixture(file), c.key), c.value);
+    }
+}
+
+TEST(PackageConf, Quoting)
+{
+    expect_values("quoting.conf", {
+                                      {"PLAIN", "viewer"},
+                                      {"DOUBLE", "two  words"},
+                                      {"SINGLE", "single $HOME `x` \\n \"q\""},
+                                      {"MIXED", "abcd e"},
+                                      {"EMPTY", ""},
+                                      {"EMPTY_DOUBLE", ""},
+                                      {"EQUALS", "a=b=c"},
+                                      {"HASH_INSIDE", "a#b"},
+                                      {"HASH_QUOTED", "# not a comment"},
+                                      {"MULTI_LINE", "first\nsecond"},
+                                      {"UTF8", "Kamera S\xc3\xbc"
+                                               "d"},
+                                  });
+    // An unterminated quote takes the rest of the file with it.
+    expect_values("unterminated.conf", {{"GOOD", "1"}, {"BROKEN", {}}, {"AFTER", {}}});
+}
+
+TEST(PackageConf, Escapes)
+{
+    expect_values("escapes.conf", {
+                                      {"ESC_PLAIN", "a b\"c\\d'e"},
+                                      {"ESC_DOUBLE", "q\"q \\ $ ` \\n \\a"},
+                                      {"ESC_SINGLE", "back\\slash\\"},
+                                      {"CONTINUED", "onetwo"},
+                                      {"CONTINUED_DOUBLE", "one two"},
+                                      {"DOLLAR_ESCAPED", "$HOME"},
+                                  });
+}
+
+// Comments, blanks and lines that are not plain assignments.
+TEST(PackageConf, CommentsSpacesAndCommands)
+{
+    expect_values("comments.conf", {
+                                       {"INDENTED", "tab"},
+                                       {"SPACED", "value"},
+                                       {"TRAILING_BLANKS", "value"},
+                                       {"AROUND", {}},
+                                       {"COMMAND", {}},
+                                       {"TWO", "2"},
+                                       {"THREE", "3"},
+                                       {"EXPORTED", "1"},
+                                       {"ALSO", "2"},
+                                       {"COMMENTED", {}},
+                                       {"SEMICOLON", {}},
+                                       {"PIPE", {}},
+                                       {"HOME_VALUE", {}},
+                                       {"BACKTICK", {}},
+                                       {"SUBSTITUTION", {}},
+                                       {"AFTER_ALL", "last"},
+                                       {"CRLF", "dos"},
+                                       {"NEXT", "line"},
+                                   });
+    // Nothing in the file was run.
+    EXPECT_FALSE(g_file_test("MARKER", G_FILE_TEST_EXISTS));
+}
+
+TEST(PackageConf, TheLastAssignmentWins)
+{
+    expect_values("duplicates.conf", {
+                                         {"DUP", "third"},
+                                         // Its value cannot be known without running the file.
+                                         {"LATER_EXPANDS", {}},
+                                         // The shell does not set a name before a command.
+                                         {"LATER_COMMAND", "kept"},
+                                     });
+}
+
+TEST(PackageConf, MissingKeyOrFileLeavesTheValueAlone)
+{
+    gchar sentinel[] = "untouched";
+    gchar *value = sentinel;
+    g_setenv("YX_PACKAGE_CONF", fixture("quoting.conf").c_str(), TRUE);
+    EXPECT_FALSE(yx_package_get("NO_SUCH_KEY", &value));
+    EXPECT_FALSE(yx_package_get("plain", &value)); // names are case-sensitive
+    EXPECT_FALSE(yx_package_get("", &value));
+    EXPECT_FALSE(yx_package_get(nullptr, &value));
+    EXPECT_FALSE(yx_package_get("PLAIN", nullptr));
+    EXPECT_EQ(value, sentinel);
+
+    for (const std::string &path : {fixture("no-such.conf"), std::string(PACKAGE_FIXTURES)}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(get_from(path, "PLAIN"), std::nullopt);
+    }
+    TempFile empty("");
+    EXPECT_EQ(get_from(empty.path(), "PLAIN"), std::nullopt);
+}
+
+TEST(PackageConf, UnreadableFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    TempFile file("APPNAME=x\n");
+    ASSERT_EQ(g_chmod(file.path().c_str(), 0), 0);
+    EXPECT_EQ(get_from(file.path(), "APPNAME"), std::nullopt);
+}
+
+TEST(PackageConf, FilesThatAreNotTextAreRefused)
+{
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "APPNAME=x\n\0\x01\x02\x7f"s,  // NUL bytes
+        "APPNAME=x\nJUNK=\xff\xfe\n"s, // not UTF-8
+        "APPNAME=\"x\0y\"\n"s,         // a NUL inside a value
+    };
+    for (const std::string &contents : cases) {
+        TempFile file(contents);
+        EXPECT_EQ(get_from(file.path(), "APPNAME"), std::nullopt);
+    }
+}
+
+TEST(PackageConf, LinesLongerThanAnyBuffer)
+{
+    const std::string huge(3 * 1024 * 1024, 'v');
+    TempFile file("# " + std::string(2 * 1024 * 1024, '#') + "\nLONG=\"" + huge +
+                  "\"\nAPPNAME=after\n" + "JUNK=" + std::string(1024 * 1024, 'j') + " command\n");
+    EXPECT_EQ(get_from(file.path(), "LONG"), huge);
+    EXPECT_EQ(get_from(file.path(), "APPNAME"), "after");
+    EXPECT_EQ(get_from(file.path(), "JUNK"), std::nullopt);
+}
+
+TEST(PackageConf, OverlyLargeFilesAreRefused)
+{
+    TempFile file("APPNAME=x\n" + std::string(17 * 1024 * 1024, '#') + "\n");
+    EXPECT_EQ(get_from(file.path(), "APPNAME"), std::nullopt);
+}
+
+TEST(PackageConf, WithoutTheVariableTheFileBesideTheExecutableIsRead)
+{
+    g_unsetenv("YX_PACKAGE_CONF");
+    gchar *value = nullptr;
+    ASSERT_TRUE(yx_package_get("APPNAME", &value));
+    EXPECT_STREQ(value, "beside");
+
+    g_setenv("YX_PACKAGE_CONF", "", TRUE);
+    EXPECT_EQ(get_from("", "APPNAME"), "beside");
+}
+
+// The string stays the library's and stays valid after the file changes.
+TEST(PackageConf, ValuesOutliveTheFile)
+{
+    auto file = std::make_unique<TempFile>("APPNAME=first\n");
+    g_setenv("YX_PACKAGE_CONF", file->path().c_str(), TRUE);
+    gchar *first = nullptr;
+    gchar *again = nullptr;
+    ASSERT_TRUE(yx_package_get("APPNAME", &first));
+    ASSERT_TRUE(yx_package_get("APPNAME", &again));
+    EXPECT_EQ(first, again);
+
+    ASSERT_TRUE(g_file_set_contents(file->path().c_str(), "APPNAME=second\n", -1, nullptr));
+    gchar *second = nullptr;
+    ASSERT_TRUE(yx_package_get("APPNAME", &second));
+    EXPECT_STREQ(second, "second");
+    file.reset();
+    EXPECT_STREQ(first, "first");
+}
+
+TEST(PackageConf, ConcurrentLookups)
+{
+    g_setenv("YX_PACKAGE_CONF", fixture("duplicates.conf").c_str(), TRUE);
+    gchar *expected = nullptr;
+    ASSERT_TRUE(yx_package_get("DUP", &expected));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                gchar *value = nullptr;
+                if (!yx_package_get("DUP", &value) || value != expected)
+                    ++wrong;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace
