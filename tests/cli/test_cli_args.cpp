@@ -1,0 +1,377 @@
+// The parts of the yxptz command that need no library: decimal conversion
+// and the reading of the command line.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "args.h"
+#include "decimal.h"
+
+using namespace yxptz_cli;
+
+namespace
+{
+
+struct DecimalCase {
+    const char *text;
+    ParseStatus status;
+    std::int64_t value; // raw 16.16 when ok
+};
+
+// Full 16.16 range; the command's own ranges are narrower.
+TEST(DecimalToFixed, ConvertsExactlyWithHalvesAwayFromZero)
+{
+    const DecimalCase cases[] = {
+        {"0", ParseStatus::ok, 0},
+        {"-0", ParseStatus::ok, 0},
+        {"1", ParseStatus::ok, 0x10000},
+        {"-1", ParseStatus::ok, -0x10000},
+        {"+1.5", ParseStatus::ok, 0x18000},
+        {".5", ParseStatus::ok, 0x8000},
+        {"5.", ParseStatus::ok, 0x50000},
+        {"007.250", ParseStatus::ok, 0x74000},
+        {"0.1", ParseStatus::ok, 6554},   // 6553.6
+        {"-0.1", ParseStatus::ok, -6554}, // symmetric
+        {"12.34", ParseStatus::ok, 808714},
+        // Exact halves of a step (1/131072 = 0.00000762939453125) round
+        // away from zero: 0.5 -> 1, 1.5 -> 2, 2.5 -> 3 (not 2, as to even).
+        {"0.00000762939453125", ParseStatus::ok, 1},
+        {"-0.00000762939453125", ParseStatus::ok, -1},
+        {"0.00002288818359375", ParseStatus::ok, 2},
+        {"0.00003814697265625", ParseStatus::ok, 3},
+        {"-0.00003814697265625", ParseStatus::ok, -3},
+        // Just below and just above a half: decided by the last digit.
+        {"0.00000762939453124999999999", ParseStatus::ok, 0},
+        {"0.00000762939453125000000001", ParseStatus::ok, 1},
+        {"-0.000001", ParseStatus::ok, 0},
+        {"0.99999999999999999999", ParseStatus::ok, 0x10000},
+        {"1.000000000000000000000000000000000000001", ParseStatus::ok, 0x10000},
+        // The limits of the type.
+        {"32767.9999847412109375", ParseStatus::ok, INT32_MAX},
+        {"32767.99999237060546874", ParseStatus::ok, INT32_MAX},
+        {"32767.99999237060546875", ParseStatus::out_of_range, 0},
+        {"32768", ParseStatus::out_of_range, 0},
+        {"-32768", ParseStatus::ok, INT32_MIN},
+        {"-32768.00000762939453124", ParseStatus::ok, INT32_MIN},
+        {"-32768.00000762939453125", ParseStatus::out_of_range, 0},
+        {"99999999999999999999999999", ParseStatus::out_of_range, 0},
+        {"-99999999999999999999999999.5", ParseStatus::out_of_range, 0},
+        // Not decimal numbers.
+        {"", ParseStatus::malformed, 0},
+        {"-", ParseStatus::malformed, 0},
+        {"+", ParseStatus::malformed, 0},
+        {".", ParseStatus::malformed, 0},
+        {"-.", ParseStatus::malformed, 0},
+        {"--1", ParseStatus::malformed, 0},
+        {"+-1", ParseStatus::malformed, 0},
+        {"1.2.3", ParseStatus::malformed, 0},
+        {"1,5", ParseStatus::malformed, 0},
+        {"1e3", ParseStatus::malformed, 0},
+        {"0x10", ParseStatus::malformed, 0},
+        {" 1", ParseStatus::malformed, 0},
+        {"1 ", ParseStatus::malformed, 0},
+        {"inf", ParseStatus::malformed, 0},
+        {"nan", ParseStatus::malformed, 0},
+        {"1_000", ParseStatus::malformed, 0},
+        {"\xd9\xa1", ParseStatus::malformed, 0}, // an Arabic-Indic one
+        {"99999999999999999999999x", ParseStatus::malformed, 0},
+    };
+    for (const DecimalCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        YXPTZFixed value = 0x5A5A5A5A;
+        EXPECT_EQ(decimal_to_fixed(c.text, INT32_MIN, INT32_MAX, &value), c.status);
+        EXPECT_EQ(value, c.status == ParseStatus::ok ? c.value : 0x5A5A5A5A);
+    }
+}
+
+TEST(DecimalToFixed, AppliesTheRangeToTheRoundedValue)
+{
+    YXPTZFixed value = 0;
+    const YXPTZFixed one = 0x10000;
+    EXPECT_EQ(decimal_to_fixed("1", -one, one, &value), ParseStatus::ok);
+    EXPECT_EQ(decimal_to_fixed("-1", -one, one, &value), ParseStatus::ok);
+    // Rounds down onto the limit.
+    EXPECT_EQ(decimal_to_fixed("1.000007", -one, one, &value), ParseStatus::ok);
+    EXPECT_EQ(value, one);
+    // Rounds up past it.
+    EXPECT_EQ(decimal_to_fixed("1.00000763", -one, one, &value), ParseStatus::out_of_range);
+    EXPECT_EQ(decimal_to_fixed("-1.00000763", -one, one, &value), ParseStatus::out_of_range);
+    EXPECT_EQ(decimal_to_fixed("-0.00001", 0, one, &value), ParseStatus::out_of_range);
+}
+
+TEST(DecimalToScaled, ReadsOtherScales)
+{
+    std::int64_t value = 0;
+    EXPECT_EQ(decimal_to_scaled("1.0005", 1000, 0, 100000, &value), ParseStatus::ok);
+    EXPECT_EQ(value, 1001);
+    EXPECT_EQ(decimal_to_scaled("0.0004999", 1000, 0, 100000, &value), ParseStatus::ok);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(decimal_to_scaled("86400.0004", 1000, 0, 86400000, &value), ParseStatus::ok);
+    EXPECT_EQ(decimal_to_scaled("86400.0005", 1000, 0, 86400000, &value),
+              ParseStatus::out_of_range);
+}
+
+TEST(ParseInteger, TakesWholeNumbersOnly)
+{
+    std::int64_t value = 0;
+    EXPECT_EQ(parse_integer("2147483647", 1, INT32_MAX, &value), ParseStatus::ok);
+    EXPECT_EQ(value, INT32_MAX);
+    EXPECT_EQ(parse_integer("+3", 1, 9, &value), ParseStatus::ok);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(parse_integer("2147483648", 1, INT32_MAX, &value), ParseStatus::out_of_range);
+    EXPECT_EQ(parse_integer("0", 1, INT32_MAX, &value), ParseStatus::out_of_range);
+    EXPECT_EQ(parse_integer("-1", 1, INT32_MAX, &value), ParseStatus::out_of_range);
+    for (const char *text : {"1.0", "1.", ".5", "", "-", "1x", "one"})
+        EXPECT_EQ(parse_integer(text, 0, 9, &value), ParseStatus::malformed) << text;
+}
+
+TEST(FormatFixed, WritesShortExactText)
+{
+    EXPECT_EQ(format_fixed(0), "0");
+    EXPECT_EQ(format_fixed(0x18000), "1.5");
+    EXPECT_EQ(format_fixed(-0x10000), "-1");
+    EXPECT_EQ(format_fixed(-0x8000), "-0.5");
+    EXPECT_EQ(format_fixed(1), "0.00002");
+    EXPECT_EQ(format_fixed(-1), "-0.00002");
+    EXPECT_EQ(format_fixed(0x000C570A), "12.34");
+    EXPECT_EQ(format_fixed(INT32_MAX), "32767.99998");
+    EXPECT_EQ(format_fixed(INT32_MIN), "-32768");
+    EXPECT_EQ(format_fixed(0x000C570A, 1), "12.3");
+    EXPECT_EQ(format_fixed(0x8000, 0), "1"); // half away from zero
+    EXPECT_EQ(format_fixed(-0x8000, 0), "-1");
+    EXPECT_EQ(format_fixed(0x7FFF, 0), "0");
+    EXPECT_EQ(format_fixed(-0x7FFF, 0), "0");
+}
+
+TEST(FormatFixed, ReadsBackAsTheSameWord)
+{
+    for (std::int64_t raw = INT32_MIN; raw <= INT32_MAX; raw += 10007) {
+        for (std::int64_t v : {raw, raw + 1, raw + 32767}) {
+            if (v > INT32_MAX)
+                continue;
+            const YXPTZFixed value = static_cast<YXPTZFixed>(v);
+            YXPTZFixed back = 0;
+            ASSERT_EQ(decimal_to_fixed(format_fixed(value), INT32_MIN, INT32_MAX, &back),
+                      ParseStatus::ok);
+            ASSERT_EQ(back, value) << format_fixed(value);
+        }
+    }
+}
+
+// --- the command line ----------------------------------------------------
+
+struct Parsed {
+    ParseResult result;
+    Command command;
+    std::string text;
+};
+
+Parsed parse(std::vector<const char *> args)
+{
+    args.insert(args.begin(), "yxptz");
+    Parsed parsed;
+    parsed.result = parse_command_line(static_cast<int>(args.size()), args.data(), &parsed.command,
+                                       &parsed.text);
+    return parsed;
+}
+
+TEST(CommandLine, ReadsAnAbsoluteMove)
+{
+    const Parsed p = parse({"move", "abs", "--pan", "45", "--tilt", "-10.5", "--zoom", "0.5",
+                            "--speed=1", "--wait", "--timeout", "2.5"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.action, Action::move_absolute);
+    EXPECT_EQ(p.command.pan, 45 << 16);
+    EXPECT_EQ(p.command.tilt, -0xA8000);
+    EXPECT_EQ(p.command.zoom, 0x8000);
+    EXPECT_EQ(p.command.speed, 0x10000);
+    EXPECT_TRUE(p.command.wait);
+    EXPECT_EQ(p.command.timeout_ms, 2500);
+    EXPECT_EQ(p.command.channel, 1);
+    EXPECT_FALSE(p.command.json);
+}
+
+TEST(CommandLine, LeavesOutWhatIsNotGiven)
+{
+    const Parsed p = parse({"move", "rel", "-t", "0.25", "-u"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.action, Action::move_relative);
+    EXPECT_EQ(p.command.pan, YX_PTZ_MOVEMENT_NO_VALUE);
+    EXPECT_EQ(p.command.zoom, YX_PTZ_MOVEMENT_NO_VALUE);
+    EXPECT_EQ(p.command.tilt, 0x4000);
+    EXPECT_TRUE(p.command.unitless);
+}
+
+TEST(CommandLine, TakesCommonOptionsBeforeOrAfterTheCommand)
+{
+    Parsed p = parse({"--channel", "2", "--json", "status", "--unitless", "--native-zoom"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.action, Action::status);
+    EXPECT_EQ(p.command.channel, 2);
+    EXPECT_FALSE(p.command.all_channels);
+    EXPECT_TRUE(p.command.json);
+    EXPECT_TRUE(p.command.unitless);
+    EXPECT_TRUE(p.command.native_zoom);
+
+    p = parse({"-c", "2", "info", "-c", "3"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.channel, 3);
+
+    p = parse({"info"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_TRUE(p.command.all_channels);
+}
+
+TEST(CommandLine, ReadsTheOtherCommands)
+{
+    Parsed p = parse({"move", "cont", "--pan", "-0.5", "--for", "1.5"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.action, Action::move_continuous);
+    EXPECT_EQ(p.command.pan, -0x8000);
+    EXPECT_EQ(p.command.duration_ms, 1500);
+
+    p = parse({"stop", "--zoom"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_FALSE(p.command.stop_pan_tilt);
+    EXPECT_TRUE(p.command.stop_zoom);
+    p = parse({"stop"});
+    EXPECT_TRUE(p.command.stop_pan_tilt && p.command.stop_zoom);
+
+    p = parse({"queue", "poll"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.action, Action::queue);
+    EXPECT_EQ(p.command.requests, std::vector<YXPTZControlQueueRequest>{YX_PTZ_CONTROL_QUEUE_POLL});
+    p = parse({"queue", "request", "query", "poll", "drop"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.requests,
+              (std::vector<YXPTZControlQueueRequest>{
+                  YX_PTZ_CONTROL_QUEUE_REQUEST_CONTROL, YX_PTZ_CONTROL_QUEUE_QUERY_POSITION,
+                  YX_PTZ_CONTROL_QUEUE_POLL, YX_PTZ_CONTROL_QUEUE_DROP_CONTROL}));
+
+    p = parse({"wait", "--timeout", "0", "--interval", "50"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.timeout_ms, 0);
+    EXPECT_EQ(p.command.interval_ms, 50);
+
+    p = parse({"home", "--speed", "0.25"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.speed, 0x4000);
+
+    EXPECT_EQ(parse({"demo"}).command.action, Action::demo);
+}
+
+TEST(CommandLine, TellsPresetNumbersFromNames)
+{
+    Parsed p = parse({"preset", "goto", "3"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_FALSE(p.command.preset.by_name);
+    EXPECT_EQ(p.command.preset.number, 3);
+
+    p = parse({"preset", "goto", "front door", "--speed", "1"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_TRUE(p.command.preset.by_name);
+    EXPECT_EQ(p.command.preset.name, "front door");
+
+    p = parse({"preset", "remove", "--name", "3"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_TRUE(p.command.preset.by_name);
+    EXPECT_EQ(p.command.preset.name, "3");
+
+    p = parse({"preset", "add", "--", "-dash"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_EQ(p.command.preset.name, "-dash");
+
+    p = parse({"preset", "add", "42"});
+    ASSERT_EQ(p.result, ParseResult::run) << p.text;
+    EXPECT_TRUE(p.command.preset.by_name);
+    EXPECT_EQ(p.command.preset.name, "42");
+}
+
+TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
+{
+    const std::string long_name(64, 'x');
+    const struct {
+        std::vector<const char *> args;
+        const char *message;
+        const char *hint;
+    } cases[] = {
+        {{}, "missing command", "Try 'yxptz --help'."},
+        {{"frobnicate"}, "unknown command 'frobnicate'", "Try 'yxptz --help'."},
+        {{"--bogus", "info"}, "Unknown option --bogus", "Try 'yxptz --help'."},
+        {{"move"}, "'move' needs one of: abs, rel, cont", "Try 'yxptz move --help'."},
+        {{"move", "spin"}, "unknown action 'spin' of 'move'", "Try 'yxptz move --help'."},
+        {{"move", "abs"}, "give at least one of --pan, --tilt and --zoom", "yxptz move abs"},
+        {{"move", "abs", "--pan", "400"}, "--pan: 400 is out of range (-360 to 360)", ""},
+        {{"move", "abs", "-u", "--pan", "1.5"}, "--pan: 1.5 is out of range (-1 to 1)", ""},
+        {{"move", "abs", "--pan", "1,5"}, "--pan: '1,5' is not a decimal number", ""},
+        {{"move", "abs", "--zoom", "-0.1"}, "--zoom: -0.1 is out of range (0 to 1)", ""},
+        {{"move", "rel", "--zoom", "-1.1"}, "--zoom: -1.1 is out of range (-1 to 1)", ""},
+        {{"move", "abs", "--tilt", "1", "--speed", "2"}, "--speed: 2 is out of range", ""},
+        {{"move", "abs", "--pan"}, "Missing argument for --pan", ""},
+        {{"move", "cont", "--pan", "0"}, "every speed is 0", "yxptz move cont"},
+        {{"move", "cont", "--pan", "1", "--for", "0"}, "--for: 0 is out of range", ""},
+        {{"status", "--channel", "0"}, "--channel: 0 is out of range", "Try 'yxptz status"},
+        {{"--channel", "0", "status"}, "--channel: 0 is out of range", ""},
+        {{"-c", "-1", "info"}, "--channel: -1 is out of range", ""},
+        {{"-c", "one", "info"}, "--channel: 'one' is not a whole number", ""},
+        {{"-c", "2147483648", "info"}, "out of range", ""},
+        {{"status", "--bogus"}, "Unknown option --bogus", "Try 'yxptz status --help'."},
+        {{"info", "extra"}, "unexpected argument 'extra'", ""},
+        {{"preset", "add"}, "missing NAME", "Try 'yxptz preset add --help'."},
+        {{"preset", "add", "a", "b"}, "unexpected argument 'b'", ""},
+        {{"preset", "add", ""}, "the preset name is empty", ""},
+        {{"preset", "add", long_name.c_str()}, "longer than 63 bytes", ""},
+        {{"preset", "add", "bad\xff"}, "not valid UTF-8", ""},
+        {{"preset", "add", "tab\there"}, "control character", ""},
+        {{"preset", "remove", "0"}, "preset number 0 is out of range", ""},
+        {{"preset", "goto", "99999999999"}, "out of range", ""},
+        {{"preset", "goto"}, "missing PRESET", ""},
+        {{"wait", "--interval", "5"}, "--interval: '5' is not a whole number from 10", ""},
+        {{"wait", "--timeout", "-1"}, "--timeout: -1 is out of range", ""},
+        {{"queue", "grab"}, "unknown action 'grab' of 'queue'", ""},
+        {{"queue", "request", "grab"}, "unknown request 'grab'", "yxptz queue request"},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(p.result, ParseResult::usage_error);
+        EXPECT_NE(p.text.find(c.message), std::string::npos) << p.text;
+        EXPECT_NE(p.text.find(c.hint), std::string::npos) << p.text;
+    }
+}
+
+TEST(CommandLine, GivesHelpForEveryCommand)
+{
+    const struct {
+        std::vector<const char *> args;
+        const char *expected;
+    } cases[] = {
+        {{"--help"}, "preset list|add|set|remove|goto"},
+        {{"help"}, "queue request|drop|query|poll"},
+        {{"move", "--help"}, "cont"},
+        {{"preset", "-h"}, "goto PRESET"},
+        {{"help", "queue"}, "poll"},
+        {{"move", "abs", "--help"}, "--pan=P"},
+        {{"help", "move", "cont"}, "--for=SECONDS"},
+        {{"--help", "status"}, "--native-zoom"},
+        {{"info", "-h"}, "--unitless"},
+        {{"stop", "--help"}, "--pan-tilt"},
+        {{"home", "--help"}, "--speed=S"},
+        {{"preset", "list", "--help"}, "--channel=N"},
+        {{"preset", "goto", "--help"}, "--name"},
+        {{"queue", "request", "--help"}, "user group"},
+        {{"wait", "--help"}, "--interval=MS"},
+        {{"demo", "--help"}, "tour"},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.args);
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(p.result, ParseResult::help) << p.text;
+        EXPECT_NE(p.text.find("Usage:"), std::string::npos) << p.text;
+        EXPECT_NE(p.text.find(c.expected), std::string::npos) << p.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,558 @@
+// The built yxptz command on the virtual camera: every subcommand, bad
+// input, concurrent processes and a corrupt state file. Each test has a
+// camera of its own (a state file in a fresh folder) running fast.
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Outcome {
+    int status = -1; // exit status; -1 when the command did not exit
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const std::string &path)
+{
+    gchar *contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return {};
+    std::string text(contents, length);
+    g_free(contents);
+    return text;
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    ASSERT_TRUE(
+        g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr));
+}
+
+void remove_tree(const std::string &path)
+{
+    GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
+    if (dir) {
+        while (const gchar *name = g_dir_read_name(dir)) {
+            const std::string child = path + "/" + name;
+            if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR))
+                remove_tree(child);
+            else
+                g_unlink(child.c_str());
+        }
+        g_dir_close(dir);
+    }
+    g_rmdir(path.c_str());
+}
+
+std::string read_fd(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return text;
+}
+
+int exit_status(int wait_status)
+{
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+// The number after "key": in a line of JSON.
+double json_number(const std::string &json, const std::string &key)
+{
+    const std::string marker = "\"" + key + "\":";
+    const auto at = json.find(marker);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << key << " in " << json;
+        return -1e9;
+    }
+    return g_ascii_strtod(json.c_str() + at + marker.size(), nullptr);
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Two channels: 1 with every capability, 2 without PTZ; motion twenty
+// times faster than real time.
+constexpr const char *CAMERA_CONFIG = "[camera]\n"
+                                      "channels = 2\n"
+                                      "time_scale = 20\n"
+                                      "\n"
+                                      "[channel 2]\n"
+                                      "ptz = false\n";
+
+class Command : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        gchar *dir = g_dir_make_tmp("yxptz-cli-XXXXXX", nullptr);
+        ASSERT_NE(dir, nullptr);
+        dir_ = dir;
+        g_free(dir);
+        config_ = dir_ + "/camera.conf";
+        state_ = dir_ + "/camera.state";
+        write_file(config_, CAMERA_CONFIG);
+    }
+
+    void TearDown() override { remove_tree(dir_); }
+
+    std::vector<std::string> environment(const std::vector<std::string> &extra) const
+    {
+        gchar **env = g_get_environ();
+        for (const char *name : {"ZELMAR_SIM_TRACE", "ZELMAR_SIM_FAIL", "YX_PACKAGE_CONF"})
+            env = g_environ_unsetenv(env, name);
+        env = g_environ_setenv(env, "ZELMAR_SIM_CONFIG", config_.c_str(), TRUE);
+        env = g_environ_setenv(env, "ZELMAR_SIM_STATE", state_.c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_STATE_HOME", dir_.c_str(), TRUE);
+        for (const std::string &setting : extra) {
+            const auto eq = setting.find('=');
+            env = g_environ_setenv(env, setting.substr(0, eq).c_str(),
+                                   setting.substr(eq + 1).c_str(), TRUE);
+        }
+        std::vector<std::string> out;
+        for (gchar **entry = env; *entry; ++entry)
+            out.emplace_back(*entry);
+        g_strfreev(env);
+        return out;
+    }
+
+    // A NULL-terminated vector of strings for g_spawn; moving keeps the
+    // strings where they are, copying would not.
+    struct Argv {
+        std::vector<std::string> strings;
+        std::vector<gchar *> pointers;
+        explicit Argv(std::vector<std::string> s) : strings(std::move(s))
+        {
+            for (std::string &item : strings)
+                pointers.push_back(item.data());
+            pointers.push_back(nullptr);
+        }
+        Argv(const Argv &) = delete;
+        Argv(Argv &&) = default;
+        gchar **get() { return pointers.data(); }
+    };
+
+    Argv command_line(const std::vector<std::string> &args) const
+    {
+        std::vector<std::string> argv{YXPTZ_CLI_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Argv(argv);
+    }
+
+    Outcome run(const std::vector<std::string> &args, const std::vector<std::string> &extra = {})
+    {
+        Argv argv = command_line(args);
+        Argv envp(environment(extra));
+        Outcome result;
+        gchar *out = nullptr;
+        gchar *err = nullptr;
+        gint wait_status = 0;
+        GError *error = nullptr;
+        if (!g_spawn_sync(nullptr, argv.get(), envp.get(), G_SPAWN_DEFAULT, nullptr, nullptr, &out,
+                          &err, &wait_status, &error)) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return result;
+        }
+        result.status = exit_status(wait_status);
+        result.out = out;
+        result.err = err;
+        g_free(out);
+        g_free(err);
+        return result;
+    }
+
+    // Runs a command that must succeed and returns its standard output.
+    std::string ok(const std::vector<std::string> &args)
+    {
+        const Outcome r = run(args);
+        std::string line = "yxptz";
+        for (const std::string &arg : args)
+            line += " " + arg;
+        EXPECT_EQ(r.status, 0) << line << "\n" << r.out << r.err;
+        return r.out;
+    }
+
+    // The names of the files in the camera's folder and their contents.
+    std::string snapshot() const
+    {
+        std::set<std::string> names;
+        GDir *dir = g_dir_open(dir_.c_str(), 0, nullptr);
+        while (const gchar *name = g_dir_read_name(dir))
+            names.insert(name);
+        g_dir_close(dir);
+        std::string text;
+        for (const std::string &name : names)
+            text += name + "\n" + read_file(dir_ + "/" + name) + "\n";
+        return text;
+    }
+
+    std::string dir_;
+    std::string config_;
+    std::string state_;
+};
+
+TEST_F(Command, InfoShowsEveryChannel)
+{
+    std::string out = ok({"info"});
+    EXPECT_TRUE(contains(out, "video channels: 2")) << out;
+    EXPECT_TRUE(contains(out, "ABS_PAN REL_PAN CONT_PAN ABS_TILT REL_TILT CONT_TILT ABS_ZOOM "
+                              "REL_ZOOM CONT_ZOOM"))
+        << out;
+    EXPECT_TRUE(contains(out, "pan limits     -180 to 180 degrees")) << out;
+    EXPECT_TRUE(contains(out, "tilt limits    -90 to 20 degrees")) << out;
+    EXPECT_TRUE(contains(out, "zoom limits    0 to 1 (unit-less)")) << out;
+    EXPECT_TRUE(contains(out, "field of view  62 x")) << out;
+    EXPECT_TRUE(contains(out, "channel 2: no PTZ")) << out;
+
+    out = ok({"info", "--channel", "1", "--unitless", "--json"});
+    EXPECT_TRUE(contains(out, "\"channels\":2")) << out;
+    EXPECT_TRUE(contains(out, "\"pan\":{\"min\":-0.5,\"max\":0.5}")) << out;
+    EXPECT_TRUE(contains(out, "\"YX_PTZ_MOVE_CONT_ZOOM\"")) << out;
+    EXPECT_FALSE(contains(out, "\"channel\":2")) << out;
+
+    // Asked for by number, a channel without PTZ is an error.
+    const Outcome r = run({"info", "--channel", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "yxptz: capabilities of channel 2:")) << r.err;
+    EXPECT_TRUE(contains(r.err, "YXPTZError code 5")) << r.err;
+}
+
+TEST_F(Command, MovesAndReportsThePosition)
+{
+    std::string out = ok(
+        {"move", "abs", "--pan", "30", "--tilt", "-15", "--zoom", "0.5", "--speed", "1", "--wait"});
+    EXPECT_TRUE(contains(out, "absolute move on channel 1: pan 30 degrees, tilt -15 degrees"))
+        << out;
+    EXPECT_TRUE(contains(out, "stopped after")) << out;
+
+    out = ok({"status", "--json"});
+    EXPECT_EQ(json_number(out, "pan"), 30);
+    EXPECT_EQ(json_number(out, "tilt"), -15);
+    EXPECT_NEAR(json_number(out, "zoom"), 0.5, 0.0001);
+    EXPECT_TRUE(contains(out, "\"moving\":false")) << out;
+
+    ok({"move", "rel", "--pan", "-0.125", "--unitless", "--wait"}); // by -45 degrees
+    out = ok({"status", "--unitless", "--native-zoom"});
+    EXPECT_TRUE(contains(out, "pan     -0.04167\n")) << out; // -15 / 360
+    EXPECT_TRUE(contains(out, "tilt    -0.04167\n")) << out;
+    EXPECT_TRUE(contains(out, "(native)")) << out;
+    EXPECT_TRUE(contains(out, "moving  no")) << out;
+
+    // The camera clamps at its limits.
+    ok({"move", "abs", "--tilt", "45", "--wait"});
+    EXPECT_EQ(json_number(ok({"status", "--json"}), "tilt"), 20);
+
+    ok({"home", "--speed", "1", "--wait"});
+    out = ok({"status", "--json"});
+    EXPECT_EQ(json_number(out, "pan"), 0);
+    EXPECT_EQ(json_number(out, "tilt"), 0);
+    EXPECT_EQ(json_number(out, "zoom"), 0);
+}
+
+TEST_F(Command, RunsAndStopsContinuousMoves)
+{
+    std::string out = ok({"move", "cont", "--pan", "0.1", "--for", "0.2"});
+    EXPECT_TRUE(contains(out, "continuous move on channel 1: pan speed 0.1")) << out;
+    EXPECT_TRUE(contains(out, "stopped after 0.2 s")) << out;
+    out = ok({"status", "--json"});
+    EXPECT_TRUE(contains(out, "\"moving\":false")) << out;
+    EXPECT_GT(json_number(out, "pan"), 0);
+
+    // Without --for the move runs on after the command, until a stop.
+    ok({"move", "cont", "--pan", "-0.02"});
+    EXPECT_TRUE(contains(ok({"status"}), "moving  yes"));
+    out = ok({"stop", "--pan-tilt"});
+    EXPECT_TRUE(contains(out, "stopped continuous movement on channel 1: pan and tilt")) << out;
+    EXPECT_TRUE(contains(ok({"status"}), "moving  no"));
+
+    // Or until a limit: wait sees it come to rest there.
+    ok({"move", "cont", "--tilt", "-1", "--json"});
+    out = ok({"wait", "--json"});
+    EXPECT_EQ(json_number(out, "tilt"), -90) << out;
+    EXPECT_TRUE(contains(ok({"stop"}), "pan, tilt and zoom"));
+}
+
+TEST_F(Command, WaitShowsTheProgress)
+{
+    // Slow enough to be seen moving: 6 degrees a second, times 20.
+    ok({"move", "abs", "--pan", "-170", "--speed", "0.05"});
+    const Outcome timed_out = run({"wait", "--timeout", "0.05"});
+    EXPECT_EQ(timed_out.status, 1);
+    EXPECT_TRUE(contains(timed_out.err, "yxptz: wait: still moving after")) << timed_out.err;
+
+    // Elsewhere than on a terminal: one plain line per change.
+    std::string out = ok({"wait", "--interval", "20"});
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> v;
+        gchar **split = g_strsplit(out.c_str(), "\n", -1);
+        for (gchar **l = split; *l; ++l)
+            if (**l)
+                v.emplace_back(*l);
+        g_strfreev(split);
+        return v;
+    }();
+    ASSERT_GE(lines.size(), 3u) << out;
+    EXPECT_TRUE(g_str_has_prefix(lines[0].c_str(), "  pan -")) << out;
+    EXPECT_TRUE(contains(lines[0], "moving")) << out;
+    EXPECT_EQ(lines[lines.size() - 2], "  pan -170  tilt 0  zoom 0  stopped") << out;
+    EXPECT_TRUE(g_str_has_prefix(lines.back().c_str(), "stopped after")) << out;
+    EXPECT_FALSE(contains(out, "\r")) << out;
+
+    // On a terminal: one line, rewritten in place, with the target.
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Argv argv = command_line({"move", "abs", "--pan", "170", "--speed", "0.1", "--wait"});
+    Argv envp(environment({}));
+    GPid pid = 0;
+    GError *error = nullptr;
+    ASSERT_TRUE(g_spawn_async_with_fds(nullptr, argv.get(), envp.get(), G_SPAWN_DO_NOT_REAP_CHILD,
+                                       nullptr, nullptr, &pid, -1, slave, slave, &error))
+        << error->message;
+    close(slave);
+    std::string screen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // EIO once the command has closed the terminal
+        screen.append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    g_spawn_close_pid(pid);
+    EXPECT_EQ(exit_status(wait_status), 0) << screen;
+    EXPECT_TRUE(contains(screen, "\r\033[K  pan ")) << screen;
+    EXPECT_TRUE(contains(screen, " -> 170  tilt 0  zoom 0  moving")) << screen;
+    EXPECT_TRUE(contains(screen, "pan 170 -> 170  tilt 0  zoom 0  stopped")) << screen;
+}
+
+TEST_F(Command, ManagesPresetsByNumberAndName)
+{
+    ok({"move", "abs", "--pan", "10", "--tilt", "-5", "--wait"});
+    EXPECT_TRUE(
+        contains(ok({"preset", "add", "front door"}), "preset 1 'front door' stored on channel 1"));
+    ok({"move", "abs", "--pan", "-20", "--wait"});
+    EXPECT_EQ(json_number(ok({"preset", "add", "window", "--json"}), "number"), 2);
+
+    std::string out = ok({"preset", "list"});
+    EXPECT_TRUE(contains(out, "channel 1: 2 presets")) << out;
+    EXPECT_TRUE(contains(out, "front door")) << out;
+    out = ok({"preset", "list", "--json"});
+    EXPECT_TRUE(contains(out, "{\"number\":1,\"name\":\"front door\",\"pan\":10,\"tilt\":-5,"))
+        << out;
+    EXPECT_TRUE(contains(out, "{\"number\":2,\"name\":\"window\",\"pan\":-20,\"tilt\":-5,")) << out;
+
+    // set stores the current position again; goto by number and by name.
+    ok({"move", "abs", "--pan", "40", "--wait"});
+    EXPECT_TRUE(contains(ok({"preset", "set", "window"}),
+                         "preset 'window' of channel 1 set to the current position"));
+    ok({"preset", "goto", "1", "--speed", "1", "--wait"});
+    EXPECT_EQ(json_number(ok({"status", "--json"}), "pan"), 10);
+    out = ok({"preset", "goto", "window", "--wait"});
+    EXPECT_TRUE(contains(out, "channel 1 going to preset 'window'")) << out;
+    EXPECT_EQ(json_number(ok({"status", "--json"}), "pan"), 40);
+
+    EXPECT_TRUE(contains(ok({"preset", "remove", "1"}), "preset 1 removed from channel 1"));
+    ok({"preset", "remove", "window"});
+    EXPECT_TRUE(contains(ok({"preset", "list"}), "channel 1: no presets"));
+
+    const Outcome missing = run({"preset", "goto", "nowhere"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "yxptz: preset goto: ")) << missing.err;
+    EXPECT_TRUE(contains(missing.err, "(YXPTZError code 6)")) << missing.err;
+}
+
+TEST_F(Command, SendsTheFourQueueRequests)
+{
+    std::string out = ok({"queue", "request"});
+    EXPECT_TRUE(contains(out, "queue request on channel 1\n  queue_pos        1\n")) << out;
+
+    // One group sends them all, in order.
+    out = ok({"queue", "request", "query", "poll", "drop", "query", "--json"});
+    EXPECT_TRUE(
+        g_str_has_prefix(out.c_str(), "{\"channel\":1,\"requests\":[{\"request\":\"request\","))
+        << out;
+    for (const char *request : {"query", "poll", "drop"})
+        EXPECT_TRUE(contains(out, std::string("{\"request\":\"") + request + "\"")) << out;
+    EXPECT_TRUE(contains(out, "\"queue_pos\":1,")) << out;
+    EXPECT_TRUE(contains(out, "\"time_to_pos_one\":")) << out;
+    EXPECT_TRUE(contains(out, "\"poll_time\":")) << out;
+
+    // The group of a command ends with it: a later command's poll finds no
+    // place to renew.
+    const Outcome r = run({"queue", "poll"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "yxptz: queue poll: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "(YXPTZError code 4)")) << r.err;
+}
+
+TEST_F(Command, ReportsLibraryAndServiceErrors)
+{
+    Outcome r = run({"--channel", "3", "status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "yxptz: status: The video channel is out of range (YXPTZError code 3)\n");
+
+    r = run({"home", "--json"}, {"ZELMAR_SIM_FAIL=zelmar_goto_home=motor jammed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "yxptz: home: motor jammed (YXPTZError code 6)\n");
+    EXPECT_EQ(r.out, "{\"error\":{\"operation\":\"home\",\"domain\":\"YXPTZError\",\"code\":6,"
+                     "\"message\":\"motor jammed\"}}\n");
+
+    // A failure without a message still fails.
+    r = run({"stop"}, {"ZELMAR_SIM_FAIL=zelmar_move_ptz_ext"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "yxptz: stop")) << r.err;
+}
+
+TEST_F(Command, RefusesBadInputAndChangesNothing)
+{
+    ok({"preset", "add", "kept"});
+    const std::string before = snapshot();
+    ASSERT_TRUE(contains(before, "camera.state")) << before;
+
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"frobnicate"}, "yxptz: unknown command 'frobnicate'\nTry 'yxptz --help'.\n"},
+        {{"move", "abs", "--pan", "12,5"},
+         "yxptz: --pan: '12,5' is not a decimal number\nTry 'yxptz move abs --help'.\n"},
+        {{"move", "abs", "--pan", "361"},
+         "yxptz: --pan: 361 is out of range (-360 to 360)\nTry 'yxptz move abs --help'.\n"},
+        {{"move", "cont", "--zoom", "-1.00001"},
+         "yxptz: --zoom: -1.00001 is out of range (-1 to 1)\nTry 'yxptz move cont --help'.\n"},
+        {{"--channel", "0", "preset", "add", "x"},
+         "yxptz: --channel: 0 is out of range (channels are numbered from 1)\n"
+         "Try 'yxptz preset add --help'.\n"},
+        {{"home", "-c", "0"},
+         "yxptz: --channel: 0 is out of range (channels are numbered from 1)\n"
+         "Try 'yxptz home --help'.\n"},
+        {{"preset", "remove", "0"},
+         "yxptz: preset number 0 is out of range (1 to 2147483647)\n"
+         "Try 'yxptz preset remove --help'.\n"},
+        {{"queue"},
+         "yxptz: 'queue' needs one of: request, drop, query, poll\nTry 'yxptz queue --help'.\n"},
+        {{"status", "--speed", "1"}, "yxptz: Unknown option --speed\nTry 'yxptz status --help'.\n"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(c.args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(snapshot(), before);
+    }
+
+    const Outcome help = run({"preset", "goto", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(g_str_has_prefix(help.out.c_str(), "Usage:\n  yxptz preset goto [OPTION"))
+        << help.out;
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Command, ConcurrentProcessesLoseNoPreset)
+{
+    constexpr int COUNT = 20;
+    std::vector<GPid> pids;
+    std::vector<int> outputs;
+    Argv envp(environment({}));
+    for (int i = 0; i < COUNT; ++i) {
+        Argv argv = command_line({"preset", "add", "p" + std::to_string(i)});
+        GPid pid = 0;
+        int out = -1;
+        GError *error = nullptr;
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv.get(), envp.get(),
+                                             G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                                             nullptr, &out, nullptr, &error))
+            << error->message;
+        pids.push_back(pid);
+        outputs.push_back(out);
+    }
+    for (int i = 0; i < COUNT; ++i) {
+        const std::string out = read_fd(outputs[i]);
+        int wait_status = 0;
+        waitpid(pids[i], &wait_status, 0);
+        g_spawn_close_pid(pids[i]);
+        EXPECT_EQ(exit_status(wait_status), 0) << "p" << i << ": " << out;
+    }
+
+    // The state file reads back, with every preset under a number of its own.
+    const std::string list = ok({"preset", "list", "--json"});
+    std::set<int> numbers;
+    for (int i = 0; i < COUNT; ++i) {
+        const std::string name = "\"name\":\"p" + std::to_string(i) + "\"";
+        const auto at = list.find(name);
+        ASSERT_NE(at, std::string::npos) << name << " missing from " << list;
+        const auto number = list.rfind("\"number\":", at);
+        numbers.insert(std::atoi(list.c_str() + number + 9));
+    }
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(COUNT));
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), COUNT);
+}
+
+TEST_F(Command, ReportsACorruptStateFileAndKeepsIt)
+{
+    const std::string garbage = "this is not a camera\n\x01\x02\xff";
+    write_file(state_, garbage);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"status"}, {"preset", "add", "x"}, {"demo"}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_TRUE(contains(r.err, state_)) << r.err;
+        EXPECT_TRUE(contains(r.err, "corrupt")) << r.err;
+        EXPECT_EQ(read_file(state_), garbage);
+    }
+}
+
+TEST_F(Command, DemoToursTheLibrary)
+{
+    ok({"preset", "add", "earlier"});
+    std::string out = ok({"demo"});
+    for (const char *part :
+         {"yxptz demo on channel 1", "1. Start-up", "video channels: 2",
+          "2. Capabilities of channel 1", "pan            -180 to 180 degrees",
+          "3. Absolute move to pan 45  tilt -10  zoom 0.5", "reached pan 45  tilt -10  zoom 0.5",
+          "4. A preset stored and reached again", "stored the position as preset 2 'yxptz demo'",
+          "going to the preset 'yxptz demo'", "5. Home", "reached pan 0  tilt 0  zoom 0",
+          "6. Continuous pan at speed 0.5, stopped after a second", "panned by",
+          "7. Presets of channel 1", "earlier", "removed the preset 'yxptz demo' again",
+          "8. Shut-down"})
+        EXPECT_TRUE(contains(out, part)) << part << "\n" << out;
+    EXPECT_FALSE(contains(ok({"preset", "list"}), "yxptz demo"));
+
+    // One object per step.
+    out = ok({"demo", "--json"});
+    gchar **lines = g_strsplit(out.c_str(), "\n", -1);
+    ASSERT_EQ(g_strv_length(lines), 9u) << out;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(g_str_has_prefix(lines[i], "{\"step\":\"")) << lines[i];
+    g_strfreev(lines);
+}
+
+} // namespace

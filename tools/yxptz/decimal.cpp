@@ -1,0 +1,135 @@
+#include "decimal.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace yxptz_cli
+{
+namespace
+{
+
+constexpr bool is_digit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// Beyond this many units no range of the command can be met; it also keeps
+// units * scale well inside 64 bits.
+constexpr std::uint64_t WHOLE_LIMIT = 1000000000000ULL;
+
+// How the remaining fraction, given as decimal digits, compares with one half.
+int compare_with_half(const std::vector<std::uint8_t> &digits) noexcept
+{
+    if (digits.empty() || digits[0] < 5)
+        return -1;
+    if (digits[0] > 5)
+        return 1;
+    for (std::size_t k = 1; k < digits.size(); ++k) {
+        if (digits[k] != 0)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+ParseStatus decimal_to_scaled(std::string_view text, std::uint32_t scale, std::int64_t min,
+                              std::int64_t max, std::int64_t *out)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+
+    std::uint64_t whole = 0;
+    bool huge = false;
+    std::size_t digit_count = 0;
+    for (; i < text.size() && is_digit(text[i]); ++i, ++digit_count) {
+        whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (whole > WHOLE_LIMIT) {
+            huge = true;
+            whole = WHOLE_LIMIT;
+        }
+    }
+
+    std::vector<std::uint8_t> fraction;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && is_digit(text[i]); ++i, ++digit_count)
+            fraction.push_back(static_cast<std::uint8_t>(text[i] - '0'));
+    }
+    if (digit_count == 0 || i != text.size() || scale == 0)
+        return ParseStatus::malformed;
+    if (huge)
+        return ParseStatus::out_of_range;
+
+    // fraction * scale by long multiplication from the last digit: the carry
+    // out of the first digit is the whole part of the product, the digits
+    // left behind are its fraction.
+    std::uint64_t carry = 0;
+    for (std::size_t k = fraction.size(); k-- > 0;) {
+        const std::uint64_t v = fraction[k] * static_cast<std::uint64_t>(scale) + carry;
+        fraction[k] = static_cast<std::uint8_t>(v % 10);
+        carry = v / 10;
+    }
+
+    std::uint64_t magnitude = whole * scale + carry;
+    if (compare_with_half(fraction) >= 0)
+        magnitude += 1;
+    const std::int64_t value =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (value < min || value > max)
+        return ParseStatus::out_of_range;
+    *out = value;
+    return ParseStatus::ok;
+}
+
+ParseStatus decimal_to_fixed(std::string_view text, YXPTZFixed min, YXPTZFixed max, YXPTZFixed *out)
+{
+    std::int64_t value = 0;
+    const ParseStatus status = decimal_to_scaled(text, 65536, min, max, &value);
+    if (status == ParseStatus::ok)
+        *out = static_cast<YXPTZFixed>(value);
+    return status;
+}
+
+ParseStatus parse_integer(std::string_view text, std::int64_t min, std::int64_t max,
+                          std::int64_t *out)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        return ParseStatus::malformed;
+    for (std::size_t k = i; k < text.size(); ++k) {
+        if (!is_digit(text[k]))
+            return ParseStatus::malformed;
+    }
+    return decimal_to_scaled(text, 1, min, max, out);
+}
+
+std::string format_fixed(YXPTZFixed value, int decimals)
+{
+    static constexpr std::int64_t POWERS[] = {1, 10, 100, 1000, 10000, 100000};
+    decimals = decimals < 0 ? 0 : decimals > 5 ? 5 : decimals;
+    const std::int64_t unit = POWERS[decimals];
+    const bool negative = value < 0;
+    const std::int64_t magnitude =
+        negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    const std::int64_t steps = (magnitude * unit + 32768) / 65536;
+
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld", negative && steps != 0 ? "-" : "",
+                  static_cast<long long>(steps / unit));
+    std::string result(text);
+    if (decimals == 0 || steps % unit == 0)
+        return result;
+    std::snprintf(text, sizeof text, ".%0*lld", decimals, static_cast<long long>(steps % unit));
+    result += text;
+    while (result.back() == '0')
+        result.pop_back();
+    return result;
+}
+
+} // namespace yxptz_cli

@@ -1,0 +1,326 @@
+// yxptz demo: one pass through every family of the library, narrated.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "decimal.h"
+#include "json.h"
+#include "ops.h"
+#include "zelmar.h"
+
+namespace yxptz_cli
+{
+namespace
+{
+
+constexpr const char *DEMO_PRESET = "yxptz demo";
+constexpr YXPTZFixed HALF = 0x8000;
+constexpr YXPTZFixed DEMO_SPEED = HALF;
+
+constexpr YXPTZFixed whole(gint32 value)
+{
+    return static_cast<YXPTZFixed>(static_cast<guint32>(value) << 16);
+}
+
+YXPTZFixed clamp(YXPTZFixed value, YXPTZFixed low, YXPTZFixed high)
+{
+    return std::max(low, std::min(value, high));
+}
+
+// The transcript: numbered steps with indented lines, or with --json one
+// object per step.
+class Demo
+{
+  public:
+    explicit Demo(const Command &command) : command_(command) {}
+
+    gint channel() const { return command_.channel; }
+    bool json() const { return command_.json; }
+
+    void step(const std::string &title, const char *key)
+    {
+        ++number_;
+        json_ = Json();
+        json_.begin_object().string("step", key);
+        if (!json())
+            std::printf("%d. %s\n", number_, title.c_str());
+    }
+    void line(const std::string &text)
+    {
+        if (!json())
+            std::printf("   %s\n", text.c_str());
+    }
+    Json &data() { return json_; }
+    void end_step()
+    {
+        json_.end_object();
+        if (json())
+            std::printf("%s\n", json_.text().c_str());
+        std::fflush(stdout);
+    }
+
+    // Reports a failed call and returns EXIT_FAILED.
+    int fail(const std::string &operation, GError *error)
+    {
+        const int status = report_failure(json(), operation, error);
+        if (error)
+            g_error_free(error);
+        return status;
+    }
+
+    // Waits for the camera to come to rest, showing the progress; adds the
+    // end position to the step. EXIT_OK or the failure's status.
+    int settle(const Target *target, Position *final, const char *verb = "reached",
+               const char *key = "reached")
+    {
+        WaitOptions options;
+        options.show = !json();
+        options.target = target;
+        options.prefix = "   ";
+        options.interval_ms = 100;
+        options.plain_every_ms = 500;
+        gint64 elapsed_ms = 0;
+        GError *error = nullptr;
+        switch (wait_until_still(channel(), options, final, &elapsed_ms, &error)) {
+        case WaitEnd::failed:
+            return fail("wait", error);
+        case WaitEnd::timed_out:
+            return report_message(json(), "wait", "the camera is still moving after 60 s");
+        case WaitEnd::interrupted:
+            return report_message(json(), "demo", "interrupted", EXIT_INTERRUPTED);
+        case WaitEnd::stopped:
+            break;
+        }
+        line(std::string(verb) + " " + describe_position(*final) + " after " +
+             format_seconds(elapsed_ms) + " s");
+        data().begin_object(key).integer("elapsed_ms", elapsed_ms);
+        data().fixed("pan", final->pan).fixed("tilt", final->tilt).fixed("zoom", final->zoom);
+        data().end_object();
+        return EXIT_OK;
+    }
+
+  private:
+    const Command &command_;
+    int number_ = 0;
+    Json json_;
+};
+
+std::string entry_name(const ZelmarPreset *preset)
+{
+    return std::string(preset->name, strnlen(preset->name, sizeof preset->name));
+}
+
+// Removes a preset left over by an earlier demo, so that the name is free.
+bool clear_demo_preset(const Session &session, gint channel, bool *removed, GError **error)
+{
+    GList *presets = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, error);
+    if (error && *error)
+        return false;
+    bool found = false;
+    for (GList *item = presets; item; item = item->next)
+        found = found || entry_name(static_cast<ZelmarPreset *>(item->data)) == DEMO_PRESET;
+    g_list_free_full(presets, g_free);
+    *removed = found;
+    return !found ||
+           yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, error);
+}
+
+int absolute_move(Demo &demo, const Session &session, const Target &to, Position *final,
+                  const char *key = "reached")
+{
+    GError *error = nullptr;
+    if (!move_to(session, demo.channel(), false, false, to.pan, to.tilt, to.zoom, DEMO_SPEED,
+                 &error))
+        return demo.fail("absolute move", error);
+    return demo.settle(&to, final, "reached", key);
+}
+
+int tour(Demo &demo, Session &session)
+{
+    const gint channel = demo.channel();
+    GError *error = nullptr;
+    Position position;
+
+    demo.step("Start-up", "start-up");
+    if (!session.start(&error))
+        return demo.fail("start-up", error);
+    const gint channels = yx_ptz_get_num_video_channels(&error);
+    if (channels < 0)
+        return demo.fail("channel count", error);
+    demo.line("yx_ptz_create: the library is started and the application's group registered");
+    demo.line("video channels: " + std::to_string(channels));
+    demo.data().integer("channels", channels);
+    demo.end_step();
+
+    demo.step("Capabilities of channel " + std::to_string(channel), "capabilities");
+    GList *capabilities = yx_ptz_movement_handler_get_move_capabilities(channel, &error);
+    if (error)
+        return demo.fail("capabilities", error);
+    std::string moves;
+    demo.data().integer("channel", channel).begin_array("capabilities");
+    for (GList *item = capabilities; item; item = item->next) {
+        const char *name = static_cast<const char *>(item->data);
+        demo.data().string(nullptr, name);
+        moves += (moves.empty() ? "" : " ") + std::string(name + std::strlen("YX_PTZ_MOVE_"));
+    }
+    demo.data().end_array();
+    g_list_free_full(capabilities, g_free);
+    YXPTZLimits *limits = nullptr;
+    YXPTZFixed h_fov = 0;
+    YXPTZFixed v_fov = 0;
+    if (!yx_ptz_movement_handler_get_ptz_limits(channel, YX_PTZ_MOVEMENT_PAN_TILT_DEGREE,
+                                                YX_PTZ_MOVEMENT_ZOOM_UNITLESS, &limits, &error))
+        return demo.fail("limits", error);
+    const YXPTZLimits range = *limits;
+    g_free(limits);
+    if (!yx_ptz_movement_handler_get_fov(channel, &h_fov, &v_fov, &error))
+        return demo.fail("field of view", error);
+    if (!read_position(channel, false, false, &position, &error))
+        return demo.fail("status", error);
+    demo.line("moves          " + moves);
+    demo.line("pan            " + format_fixed(range.min_pan) + " to " +
+              format_fixed(range.max_pan) + " degrees");
+    demo.line("tilt           " + format_fixed(range.min_tilt) + " to " +
+              format_fixed(range.max_tilt) + " degrees");
+    demo.line("zoom           " + format_fixed(range.min_zoom) + " to " +
+              format_fixed(range.max_zoom) + " (unit-less)");
+    demo.line("field of view  " + format_fixed(h_fov, 2) + " x " + format_fixed(v_fov, 2) +
+              " degrees");
+    demo.line("position       " + describe_position(position));
+    demo.data()
+        .begin_object("field_of_view")
+        .fixed("horizontal", h_fov)
+        .fixed("vertical", v_fov)
+        .end_object();
+    demo.end_step();
+
+    Target first;
+    first.pan = clamp(whole(45), range.min_pan, range.max_pan);
+    first.tilt = clamp(whole(-10), range.min_tilt, range.max_tilt);
+    first.zoom = clamp(HALF, range.min_zoom, range.max_zoom);
+    demo.step("Absolute move to " + describe_position(Position{first.pan, first.tilt, first.zoom}) +
+                  " at speed 0.5",
+              "absolute move");
+    int status = absolute_move(demo, session, first, &position);
+    if (status != EXIT_OK)
+        return status;
+    demo.end_step();
+
+    demo.step("A preset stored and reached again", "preset");
+    bool removed = false;
+    if (!clear_demo_preset(session, channel, &removed, &error))
+        return demo.fail("preset clean-up", error);
+    if (removed)
+        demo.line("removed the preset '" + std::string(DEMO_PRESET) + "' of an earlier demo");
+    gint32 number = 0;
+    if (!yx_ptz_preset_handler_create_preset_name(session.group(), channel, DEMO_PRESET, &number,
+                                                  &error))
+        return demo.fail("preset add", error);
+    const Position stored = position;
+    demo.line("stored the position as preset " + std::to_string(number) + " '" + DEMO_PRESET + "'");
+    demo.data().integer("number", number).string("name", DEMO_PRESET);
+    Target away;
+    away.pan = clamp(whole(-60), range.min_pan, range.max_pan);
+    away.tilt = clamp(0, range.min_tilt, range.max_tilt);
+    away.zoom = clamp(0x1999, range.min_zoom, range.max_zoom);
+    demo.line("moving away to " + describe_position(Position{away.pan, away.tilt, away.zoom}));
+    status = absolute_move(demo, session, away, &position, "moved_away");
+    if (status != EXIT_OK)
+        return status;
+    demo.line("going to the preset '" + std::string(DEMO_PRESET) + "'");
+    if (!yx_ptz_preset_handler_goto_preset_name(session.group(), channel, DEMO_PRESET, DEMO_SPEED,
+                                                YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr,
+                                                nullptr, &error))
+        return demo.fail("preset goto", error);
+    const Target back{stored.pan, stored.tilt, stored.zoom};
+    status = demo.settle(&back, &position);
+    if (status != EXIT_OK)
+        return status;
+    demo.end_step();
+
+    demo.step("Home", "home");
+    if (!yx_ptz_preset_handler_goto_home(session.group(), channel, DEMO_SPEED,
+                                         YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr, nullptr,
+                                         &error))
+        return demo.fail("home", error);
+    status = demo.settle(nullptr, &position);
+    if (status != EXIT_OK)
+        return status;
+    demo.end_step();
+
+    // Towards the side with more room.
+    const bool rightwards = static_cast<gint64>(position.pan) * 2 <=
+                            static_cast<gint64>(range.min_pan) + static_cast<gint64>(range.max_pan);
+    const YXPTZFixed pan_speed = rightwards ? HALF : -HALF;
+    demo.step("Continuous pan at speed " + format_fixed(pan_speed) + ", stopped after a second",
+              "continuous move");
+    const Position before = position;
+    if (!move_continuously(session, channel, pan_speed, YX_PTZ_MOVEMENT_NO_VALUE,
+                           YX_PTZ_MOVEMENT_NO_VALUE, &error))
+        return demo.fail("continuous move", error);
+    const bool slept = pause_ms(1000);
+    if (!yx_ptz_movement_handler_continuous_stop(session.group(), channel, TRUE, FALSE, 0, nullptr,
+                                                 nullptr, &error))
+        return demo.fail("stop", error);
+    if (!slept)
+        return report_message(demo.json(), "demo", "interrupted", EXIT_INTERRUPTED);
+    demo.line("stopped after one second");
+    status = demo.settle(nullptr, &position, "at rest at", "at_rest");
+    if (status != EXIT_OK)
+        return status;
+    demo.line("panned by " + format_fixed(position.pan - before.pan, 2) + " degrees");
+    demo.data().fixed("panned_by", position.pan - before.pan);
+    demo.end_step();
+
+    demo.step("Presets of channel " + std::to_string(channel), "preset list");
+    GList *presets = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, &error);
+    if (error)
+        return demo.fail("preset list", error);
+    demo.data().begin_array("presets");
+    for (GList *item = presets; item; item = item->next) {
+        const auto *preset = static_cast<const ZelmarPreset *>(item->data);
+        char text[160];
+        std::snprintf(text, sizeof text, "%4d  %-24s pan %8.2f  tilt %7.2f  zoom %5d",
+                      preset->number, entry_name(preset).c_str(), static_cast<double>(preset->pan),
+                      static_cast<double>(preset->tilt), preset->zoom);
+        demo.line(text);
+        demo.data()
+            .begin_object()
+            .integer("number", preset->number)
+            .string("name", entry_name(preset))
+            .real("pan", preset->pan)
+            .real("tilt", preset->tilt)
+            .integer("zoom", preset->zoom)
+            .end_object();
+    }
+    demo.data().end_array();
+    g_list_free_full(presets, g_free);
+    if (!yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, &error))
+        return demo.fail("preset remove", error);
+    demo.line("removed the preset '" + std::string(DEMO_PRESET) + "' again");
+    demo.end_step();
+
+    demo.step("Shut-down", "shut-down");
+    if (!session.stop(&error))
+        return demo.fail("shut-down", error);
+    demo.line("yx_ptz_destroy: the group is removed and the library is shut down");
+    demo.end_step();
+    return EXIT_OK;
+}
+
+} // namespace
+
+int run_demo(const Command &command)
+{
+    catch_interrupts();
+    if (!command.json)
+        std::printf("yxptz demo on channel %d\n\n", command.channel);
+    Demo demo(command);
+    Session session;
+    return tour(demo, session);
+}
+
+} // namespace yxptz_cli

@@ -1,0 +1,140 @@
+#include "json.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <glib.h>
+
+#include "decimal.h"
+
+namespace yxptz_cli
+{
+
+std::string json_quote(const std::string &value)
+{
+    std::string out = "\"";
+    for (unsigned char c : value) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void Json::key(const char *key)
+{
+    if (!first_.empty()) {
+        if (!first_.back())
+            text_ += ',';
+        first_.back() = false;
+    }
+    if (key)
+        text_ += json_quote(key) + ':';
+}
+
+Json &Json::begin_object(const char *key)
+{
+    this->key(key);
+    text_ += '{';
+    first_.push_back(true);
+    return *this;
+}
+
+Json &Json::end_object()
+{
+    text_ += '}';
+    first_.pop_back();
+    return *this;
+}
+
+Json &Json::begin_array(const char *key)
+{
+    this->key(key);
+    text_ += '[';
+    first_.push_back(true);
+    return *this;
+}
+
+Json &Json::end_array()
+{
+    text_ += ']';
+    first_.pop_back();
+    return *this;
+}
+
+Json &Json::string(const char *key, const std::string &value)
+{
+    this->key(key);
+    text_ += json_quote(value);
+    return *this;
+}
+
+Json &Json::integer(const char *key, gint64 value)
+{
+    this->key(key);
+    text_ += std::to_string(value);
+    return *this;
+}
+
+Json &Json::boolean(const char *key, bool value)
+{
+    this->key(key);
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+Json &Json::fixed(const char *key, YXPTZFixed value)
+{
+    this->key(key);
+    text_ += format_fixed(value);
+    return *this;
+}
+
+std::string format_float(float value)
+{
+    char buffer[G_ASCII_DTOSTR_BUF_SIZE];
+    for (int precision = 6; precision < 9; ++precision) {
+        g_ascii_formatd(buffer, sizeof buffer, ("%." + std::to_string(precision) + "g").c_str(),
+                        value);
+        if (static_cast<float>(g_ascii_strtod(buffer, nullptr)) == value)
+            return buffer;
+    }
+    return g_ascii_formatd(buffer, sizeof buffer, "%.9g", value);
+}
+
+Json &Json::real(const char *key, float value)
+{
+    if (!std::isfinite(value))
+        return null(key);
+    this->key(key);
+    text_ += format_float(value);
+    return *this;
+}
+
+Json &Json::null(const char *key)
+{
+    this->key(key);
+    text_ += "null";
+    return *this;
+}
+
+} // namespace yxptz_cli
