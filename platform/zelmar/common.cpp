@@ -1,0 +1,75 @@
+#include "common.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+
+namespace zelmar_sim
+{
+
+GQuark error_quark() noexcept
+{
+    return g_quark_from_static_string("zelmar-sim-error");
+}
+
+namespace
+{
+
+std::string vformat(const char *fmt, va_list args)
+{
+    GCharPtr text(g_strdup_vprintf(fmt, args));
+    return std::string(text.p);
+}
+
+} // namespace
+
+std::string format(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = vformat(fmt, args);
+    va_end(args);
+    return text;
+}
+
+void fail(GError **error, ErrorCode code, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = vformat(fmt, args);
+    va_end(args);
+    g_set_error_literal(error, error_quark(), code, text.c_str());
+}
+
+bool parse_int(const std::string &text, gint64 &out)
+{
+    if (text.empty())
+        return false;
+    const char *s = text.c_str();
+    const char *digits = (s[0] == '-' || s[0] == '+') ? s + 1 : s;
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (hex ? !g_ascii_isxdigit(digits[2]) : !g_ascii_isdigit(digits[0]))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const gint64 value = g_ascii_strtoll(s, &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    out = value;
+    return true;
+}
+
+bool parse_double(const std::string &text, double &out)
+{
+    if (text.empty() || g_ascii_isspace(text[0]))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const double value = g_ascii_strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace zelmar_sim

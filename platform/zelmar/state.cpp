@@ -1,0 +1,477 @@
+#include "state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "common.h"
+
+namespace zelmar_sim
+{
+namespace
+{
+
+constexpr gint64 STATE_FORMAT = 1;
+// Positions, targets and velocities beyond this are not of a camera.
+constexpr double MAX_MAGNITUDE = 1e9;
+constexpr gint64 MAX_PRESET_NUMBER = G_MAXUINT16;
+
+const char *mode_name(Mode mode)
+{
+    switch (mode) {
+    case Mode::target:
+        return "target";
+    case Mode::continuous:
+        return "continuous";
+    case Mode::idle:
+        break;
+    }
+    return "idle";
+}
+
+std::string dtostr(double v)
+{
+    gchar buffer[G_ASCII_DTOSTR_BUF_SIZE];
+    return g_ascii_dtostr(buffer, sizeof buffer, v);
+}
+
+void set_int(GKeyFile *f, const std::string &g, const char *key, gint64 v)
+{
+    g_key_file_set_int64(f, g.c_str(), key, v);
+}
+
+void set_double(GKeyFile *f, const std::string &g, const char *key, double v)
+{
+    g_key_file_set_value(f, g.c_str(), key, dtostr(v).c_str());
+}
+
+void write_axis(GKeyFile *f, const std::string &g, const char *axis, const Axis &a)
+{
+    const std::string p(axis);
+    g_key_file_set_value(f, g.c_str(), (p + "_mode").c_str(), mode_name(a.mode));
+    set_double(f, g, (p + "_origin").c_str(), a.origin);
+    set_int(f, g, (p + "_since").c_str(), a.since);
+    set_double(f, g, (p + "_target").c_str(), a.target);
+    set_double(f, g, (p + "_velocity").c_str(), a.velocity);
+}
+
+// Reads and checks the values of one group; the first fault is kept and
+// every later read fails at once.
+class Reader
+{
+  public:
+    Reader(GKeyFile *file, GError **error) : file_(file), error_(error) {}
+
+    bool ok() const { return ok_; }
+
+    void bad(const std::string &group, const char *key, const std::string &what)
+    {
+        if (!ok_)
+            return;
+        fail(error_, ERROR_STATE, "group “%s”, key “%s”: %s", group.c_str(), key, what.c_str());
+        ok_ = false;
+    }
+
+    std::string text(const std::string &group, const char *key)
+    {
+        if (!ok_)
+            return {};
+        gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
+        if (raw == nullptr) {
+            bad(group, key, "missing");
+            return {};
+        }
+        std::string value(raw);
+        g_free(raw);
+        return value;
+    }
+
+    gint64 integer(const std::string &group, const char *key, gint64 min, gint64 max)
+    {
+        const std::string t = text(group, key);
+        gint64 v = 0;
+        if (ok_ && (!parse_int(t, v) || v < min || v > max))
+            bad(group, key,
+                format("“%s” is not a whole number from %" G_GINT64_FORMAT " to %" G_GINT64_FORMAT,
+                       t.c_str(), min, max));
+        return v;
+    }
+
+    double number(const std::string &group, const char *key)
+    {
+        const std::string t = text(group, key);
+        double v = 0;
+        if (ok_ && (!parse_double(t, v) || std::fabs(v) > MAX_MAGNITUDE))
+            bad(group, key, format("“%s” is not a number of a camera position", t.c_str()));
+        return v;
+    }
+
+    std::string name(const std::string &group, const char *key, gsize max, bool allow_empty)
+    {
+        if (!ok_)
+            return {};
+        gchar *raw = g_key_file_get_string(file_, group.c_str(), key, nullptr);
+        if (raw == nullptr) {
+            bad(group, key, "missing or not a string");
+            return {};
+        }
+        std::string value(raw);
+        g_free(raw);
+        if (!valid_name(value.c_str(), max, allow_empty))
+            bad(group, key, "not a valid name");
+        return value;
+    }
+
+    std::vector<std::string> list(const std::string &group, const char *key)
+    {
+        std::vector<std::string> out;
+        const std::string t = text(group, key);
+        if (!ok_ || t.empty())
+            return out;
+        gchar **parts = g_strsplit(t.c_str(), ";", -1);
+        for (int i = 0; parts[i] != nullptr; i++) {
+            if (parts[i][0] != '\0' || parts[i + 1] != nullptr)
+                out.emplace_back(parts[i]);
+        }
+        g_strfreev(parts);
+        return out;
+    }
+
+    Axis axis(const std::string &group, const char *axis_name)
+    {
+        const std::string p(axis_name);
+        Axis a;
+        const std::string mode = text(group, (p + "_mode").c_str());
+        if (mode == "idle")
+            a.mode = Mode::idle;
+        else if (mode == "target")
+            a.mode = Mode::target;
+        else if (mode == "continuous")
+            a.mode = Mode::continuous;
+        else
+            bad(group, (p + "_mode").c_str(), format("unknown mode “%s”", mode.c_str()));
+        a.origin = number(group, (p + "_origin").c_str());
+        a.since = integer(group, (p + "_since").c_str(), 0, G_MAXINT64);
+        a.target = number(group, (p + "_target").c_str());
+        a.velocity = number(group, (p + "_velocity").c_str());
+        if (ok_ && a.mode == Mode::target && a.velocity <= 0)
+            bad(group, (p + "_velocity").c_str(), "a move toward a target needs a speed above 0");
+        return a;
+    }
+
+    // Every key of the group must be one of `keys`.
+    void only(const std::string &group, const std::set<std::string> &keys)
+    {
+        if (!ok_)
+            return;
+        gchar **present = g_key_file_get_keys(file_, group.c_str(), nullptr, nullptr);
+        for (int i = 0; present != nullptr && present[i] != nullptr; i++) {
+            if (keys.count(present[i]) == 0) {
+                bad(group, present[i], "unknown key");
+                break;
+            }
+        }
+        g_strfreev(present);
+    }
+
+  private:
+    GKeyFile *file_;
+    GError **error_;
+    bool ok_ = true;
+};
+
+std::set<std::string> channel_keys()
+{
+    std::set<std::string> keys{"granted", "queue", "queue_joined", "queue_polled"};
+    for (const char *axis : {"pan", "tilt", "zoom"}) {
+        for (const char *field : {"_mode", "_origin", "_since", "_target", "_velocity"})
+            keys.insert(std::string(axis) + field);
+    }
+    return keys;
+}
+
+// Splits "prefix N" or "prefix N M" group names; false for anything else.
+bool parse_group_name(const char *group, const char *prefix, int parts, gint64 out[2])
+{
+    if (!g_str_has_prefix(group, prefix))
+        return false;
+    gchar **words = g_strsplit(group + std::strlen(prefix), " ", -1);
+    bool ok = g_strv_length(words) == static_cast<guint>(parts);
+    for (int i = 0; ok && i < parts; i++) {
+        ok = words[i][0] != '\0' && words[i][0] != '+' && words[i][0] != '-' &&
+             std::strlen(words[i]) <= 10 && parse_int(words[i], out[i]) &&
+             g_ascii_isdigit(words[i][0]) && !(words[i][0] == '0' && words[i][1] != '\0');
+    }
+    g_strfreev(words);
+    return ok;
+}
+
+bool read_queue(Reader &r, const std::string &g, const State &state, ChannelState &channel)
+{
+    const auto ids = r.list(g, "queue");
+    const auto joined = r.list(g, "queue_joined");
+    const auto polled = r.list(g, "queue_polled");
+    if (!r.ok())
+        return false;
+    if (joined.size() != ids.size() || polled.size() != ids.size()) {
+        r.bad(g, "queue", "the queue lists differ in length");
+        return false;
+    }
+    std::set<gint32> seen;
+    for (size_t i = 0; i < ids.size(); i++) {
+        gint64 id = 0, j = 0, p = 0;
+        if (!parse_int(ids[i], id) || !parse_int(joined[i], j) || !parse_int(polled[i], p) ||
+            j < 0 || p < 0) {
+            r.bad(g, "queue", "an entry is not a number");
+            return false;
+        }
+        const bool known = std::any_of(state.groups.begin(), state.groups.end(),
+                                       [&](const Group &grp) { return grp.id == id; });
+        if (!known || !seen.insert(static_cast<gint32>(id)).second) {
+            r.bad(g, "queue", format("group %" G_GINT64_FORMAT " is unknown or queued twice", id));
+            return false;
+        }
+        channel.queue.push_back(QueueEntry{static_cast<gint32>(id), j, p});
+    }
+    channel.granted = r.integer(g, "granted", 0, G_MAXINT64);
+    return r.ok();
+}
+
+bool read_group(Reader &r, const char *name, gint64 id, State &state)
+{
+    const std::string g(name);
+    r.only(g, {"name", "priority", "poll_timeout", "flags", "control_timeout", "users"});
+    Group group;
+    group.id = static_cast<gint32>(id);
+    group.name = r.name(g, "name", MAX_NAME, true);
+    group.priority = static_cast<gint32>(r.integer(g, "priority", G_MININT32, G_MAXINT32));
+    group.poll_timeout = static_cast<gint32>(r.integer(g, "poll_timeout", G_MININT32, G_MAXINT32));
+    group.flags = static_cast<gint32>(r.integer(g, "flags", G_MININT32, G_MAXINT32));
+    group.control_timeout =
+        static_cast<gint32>(r.integer(g, "control_timeout", G_MININT32, G_MAXINT32));
+    group.users = static_cast<gint32>(r.integer(g, "users", 1, G_MAXINT32));
+    if (!r.ok())
+        return false;
+    for (const Group &other : state.groups) {
+        if (other.name == group.name) {
+            r.bad(g, "name", "two groups of the same name");
+            return false;
+        }
+    }
+    state.groups.push_back(std::move(group));
+    return true;
+}
+
+bool read_preset(Reader &r, const char *name, gint64 channel, gint64 number, State &state)
+{
+    const std::string g(name);
+    r.only(g, {"name", "pan", "tilt", "zoom"});
+    Preset p;
+    p.number = static_cast<gint32>(number);
+    p.name = r.name(g, "name", 63, false);
+    p.pan = r.number(g, "pan");
+    p.tilt = r.number(g, "tilt");
+    p.zoom = r.number(g, "zoom");
+    if (!r.ok())
+        return false;
+    auto &presets = state.channels[static_cast<size_t>(channel - 1)].presets;
+    for (const Preset &other : presets) {
+        if (other.name == p.name || other.number == p.number) {
+            r.bad(g, "name", "two presets of the same number or name");
+            return false;
+        }
+    }
+    if (presets.size() >= static_cast<size_t>(MAX_PRESETS)) {
+        r.bad(g, "name", "too many presets");
+        return false;
+    }
+    presets.push_back(std::move(p));
+    return true;
+}
+
+} // namespace
+
+Limits pan_limits(const ChannelConfig &c)
+{
+    return Limits{static_cast<double>(c.pan.min), static_cast<double>(c.pan.max)};
+}
+
+Limits tilt_limits(const ChannelConfig &c)
+{
+    return Limits{static_cast<double>(c.tilt.min), static_cast<double>(c.tilt.max)};
+}
+
+Limits zoom_limits(const ChannelConfig &c)
+{
+    return Limits{static_cast<double>(c.zoom.min), static_cast<double>(c.zoom.max)};
+}
+
+bool valid_name(const char *name, gsize max, bool allow_empty)
+{
+    if (name == nullptr || !g_utf8_validate(name, -1, nullptr))
+        return false;
+    const gsize length = std::strlen(name);
+    if (length > max || (length == 0 && !allow_empty))
+        return false;
+    for (const char *p = name; *p != '\0'; p = g_utf8_next_char(p)) {
+        if (g_unichar_iscntrl(g_utf8_get_char(p)))
+            return false;
+    }
+    return true;
+}
+
+State initial_state(const Config &config, gint64 now)
+{
+    State state;
+    for (const ChannelConfig &c : config.channels) {
+        ChannelState channel;
+        channel.pan = axis_at(c.home_pan, pan_limits(c), now);
+        channel.tilt = axis_at(c.home_tilt, tilt_limits(c), now);
+        channel.zoom = axis_at(c.home_zoom, zoom_limits(c), now);
+        state.channels.push_back(std::move(channel));
+    }
+    return state;
+}
+
+std::string state_to_text(const State &state)
+{
+    GKeyFile *f = g_key_file_new();
+    set_int(f, "camera", "format", STATE_FORMAT);
+    set_int(f, "camera", "channels", static_cast<gint64>(state.channels.size()));
+    set_int(f, "camera", "next_group_id", state.next_group_id);
+    g_key_file_set_comment(f, nullptr, nullptr,
+                           " State of the virtual PTZ camera. Every change is written under a "
+                           "lock and\n atomically; do not edit this file while a camera user "
+                           "runs.",
+                           nullptr);
+
+    for (const Group &group : state.groups) {
+        const std::string g = format("group %d", group.id);
+        g_key_file_set_string(f, g.c_str(), "name", group.name.c_str());
+        set_int(f, g, "priority", group.priority);
+        set_int(f, g, "poll_timeout", group.poll_timeout);
+        set_int(f, g, "flags", group.flags);
+        set_int(f, g, "control_timeout", group.control_timeout);
+        set_int(f, g, "users", group.users);
+    }
+    for (size_t i = 0; i < state.channels.size(); i++) {
+        const ChannelState &c = state.channels[i];
+        const std::string g = format("channel %zu", i + 1);
+        write_axis(f, g, "pan", c.pan);
+        write_axis(f, g, "tilt", c.tilt);
+        write_axis(f, g, "zoom", c.zoom);
+        std::string ids, joined, polled;
+        for (const QueueEntry &e : c.queue) {
+            ids += format("%d;", e.group_id);
+            joined += format("%" G_GINT64_FORMAT ";", e.joined);
+            polled += format("%" G_GINT64_FORMAT ";", e.last_poll);
+        }
+        g_key_file_set_value(f, g.c_str(), "queue", ids.c_str());
+        g_key_file_set_value(f, g.c_str(), "queue_joined", joined.c_str());
+        g_key_file_set_value(f, g.c_str(), "queue_polled", polled.c_str());
+        set_int(f, g, "granted", c.granted);
+        for (const Preset &p : c.presets) {
+            const std::string pg = format("preset %zu %d", i + 1, p.number);
+            g_key_file_set_string(f, pg.c_str(), "name", p.name.c_str());
+            set_double(f, pg, "pan", p.pan);
+            set_double(f, pg, "tilt", p.tilt);
+            set_double(f, pg, "zoom", p.zoom);
+        }
+    }
+    gsize length = 0;
+    gchar *data = g_key_file_to_data(f, &length, nullptr);
+    std::string text(data, length);
+    g_free(data);
+    g_key_file_free(f);
+    return text;
+}
+
+gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,
+                         GError **error)
+{
+    if (std::memchr(text, '\0', length) != nullptr) {
+        fail(error, ERROR_STATE, "it holds binary data");
+        return FALSE;
+    }
+    GKeyFile *f = g_key_file_new();
+    OwnedError parse_error;
+    if (!g_key_file_load_from_data(f, text, length, G_KEY_FILE_NONE, parse_error.out())) {
+        fail(error, ERROR_STATE, "%s", parse_error.message());
+        g_key_file_free(f);
+        return FALSE;
+    }
+
+    Reader r(f, error);
+    State state;
+    r.only("camera", {"format", "channels", "next_group_id"});
+    const gint64 version = r.integer("camera", "format", 0, G_MAXINT32);
+    if (r.ok() && version != STATE_FORMAT)
+        r.bad("camera", "format", format("format %" G_GINT64_FORMAT " is not known", version));
+    const gint64 channels = r.integer("camera", "channels", 1, MAX_CHANNELS);
+    if (r.ok() && channels != static_cast<gint64>(config.channels.size()))
+        r.bad("camera", "channels",
+              format("the state is of a camera with %" G_GINT64_FORMAT
+                     " channels, but %s has %zu; use another ZELMAR_SIM_STATE",
+                     channels, config.source.c_str(), config.channels.size()));
+    state.next_group_id = static_cast<gint32>(r.integer("camera", "next_group_id", 0, G_MAXINT32));
+    state.channels.resize(config.channels.size());
+
+    // Groups first: the queues refer to them.
+    gchar **groups = g_key_file_get_groups(f, nullptr);
+    std::set<gint64> channels_seen;
+    for (int pass = 0; pass < 2 && r.ok(); pass++) {
+        for (int i = 0; r.ok() && groups[i] != nullptr; i++) {
+            const char *name = groups[i];
+            gint64 n[2] = {0, 0};
+            if (std::strcmp(name, "camera") == 0)
+                continue;
+            if (parse_group_name(name, "group ", 1, n)) {
+                if (pass == 1)
+                    continue;
+                if (n[0] >= state.next_group_id ||
+                    state.groups.size() >= static_cast<size_t>(MAX_GROUPS))
+                    r.bad(name, "name", "group id beyond next_group_id, or too many groups");
+                else
+                    read_group(r, name, n[0], state);
+            } else if (parse_group_name(name, "channel ", 1, n)) {
+                if (pass == 0)
+                    continue;
+                if (n[0] < 1 || n[0] > channels) {
+                    r.bad(name, "pan_mode", "no such channel");
+                    continue;
+                }
+                channels_seen.insert(n[0]);
+                ChannelState &c = state.channels[static_cast<size_t>(n[0] - 1)];
+                r.only(name, channel_keys());
+                c.pan = r.axis(name, "pan");
+                c.tilt = r.axis(name, "tilt");
+                c.zoom = r.axis(name, "zoom");
+                read_queue(r, name, state, c);
+            } else if (parse_group_name(name, "preset ", 2, n)) {
+                if (pass == 0)
+                    continue;
+                if (n[0] < 1 || n[0] > channels || n[1] < 1 || n[1] > MAX_PRESET_NUMBER)
+                    r.bad(name, "name", "no such channel or preset number");
+                else
+                    read_preset(r, name, n[0], n[1], state);
+            } else {
+                r.bad(name, "-", "unknown group");
+            }
+        }
+    }
+    g_strfreev(groups);
+    if (r.ok() && channels_seen.size() != static_cast<size_t>(channels))
+        r.bad("camera", "channels", "a [channel N] group is missing");
+    g_key_file_free(f);
+    if (!r.ok())
+        return FALSE;
+    for (ChannelState &c : state.channels) {
+        std::sort(c.presets.begin(), c.presets.end(),
+                  [](const Preset &a, const Preset &b) { return a.number < b.number; });
+    }
+    out = std::move(state);
+    return TRUE;
+}
+
+} // namespace zelmar_sim

@@ -1,0 +1,83 @@
+// The camera's state: every axis of every channel with its motion, the
+// presets, the user groups and the control queues. It is kept in a key file
+// that every process reads and writes (see store.h); here are the model and
+// its text form.
+#ifndef ZELMAR_SIM_STATE_H
+#define ZELMAR_SIM_STATE_H
+
+#include <string>
+#include <vector>
+
+#include <glib.h>
+
+#include "config.h"
+#include "motion.h"
+
+namespace zelmar_sim
+{
+
+constexpr gint32 MAX_GROUPS = 1000;
+constexpr gsize MAX_NAME = 255;
+
+struct Preset {
+    gint32 number = 0; // from 1
+    std::string name;
+    double pan = 0.0;
+    double tilt = 0.0;
+    double zoom = 0.0;
+};
+
+struct QueueEntry {
+    gint32 group_id = 0;
+    gint64 joined = 0;    // when the group asked for control
+    gint64 last_poll = 0; // when it last asked or polled
+};
+
+struct ChannelState {
+    Axis pan;
+    Axis tilt;
+    Axis zoom;
+    std::vector<Preset> presets;   // ascending numbers
+    std::vector<QueueEntry> queue; // the holder of control first
+    gint64 granted = 0;            // when the holder got control
+};
+
+struct Group {
+    gint32 id = 0;
+    std::string name;
+    gint32 priority = 0;
+    gint32 poll_timeout = 0; // camera seconds; 0 or less: never times out
+    gint32 flags = 0;
+    gint32 control_timeout = 0; // camera seconds; 0 or less: no limit
+    gint32 users = 1;           // additions of the same name not yet removed
+};
+
+struct State {
+    gint32 next_group_id = 0;
+    std::vector<Group> groups;
+    std::vector<ChannelState> channels;
+};
+
+// A fresh camera: every channel at rest at its home position.
+State initial_state(const Config &config, gint64 now);
+
+// The key-file text of the state.
+std::string state_to_text(const State &state);
+
+// Parses and validates a state text against the configuration. On any fault
+// fails with a message that says what is wrong (the caller names the file).
+gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,
+                         GError **error);
+
+// The limits of one axis of a channel's configuration.
+Limits pan_limits(const ChannelConfig &c);
+Limits tilt_limits(const ChannelConfig &c);
+Limits zoom_limits(const ChannelConfig &c);
+
+// Whether a preset or group name is acceptable: valid UTF-8 without control
+// characters, at most `max` bytes; preset names must not be empty.
+bool valid_name(const char *name, gsize max, bool allow_empty);
+
+} // namespace zelmar_sim
+
+#endif

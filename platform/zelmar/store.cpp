@@ -1,0 +1,197 @@
+#include "store.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+
+#include "common.h"
+
+namespace zelmar_sim
+{
+namespace
+{
+
+constexpr off_t MAX_STATE_SIZE = 16 << 20;
+
+// An open file descriptor owned by one scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+std::string dir_of(const std::string &path)
+{
+    GCharPtr dir(g_path_get_dirname(path.c_str()));
+    return dir.p;
+}
+
+bool lock(int fd, Access access)
+{
+    const int op = access == Access::write ? LOCK_EX : LOCK_SH;
+    while (flock(fd, op) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool read_all(int fd, std::string &out, off_t size)
+{
+    out.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+    return true;
+}
+
+bool write_all(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+gboolean read_state(const Config &config, const std::string &path, gint64 now, State &out,
+                    GError **error)
+{
+    Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0 && errno == ENOENT) {
+        out = initial_state(config, now);
+        return TRUE;
+    }
+    struct stat st {
+    };
+    if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+        fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
+             g_strerror(errno));
+        return FALSE;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > MAX_STATE_SIZE) {
+        fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
+             path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
+        return FALSE;
+    }
+    std::string text;
+    if (!read_all(file.fd, text, st.st_size)) {
+        fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
+             g_strerror(errno));
+        return FALSE;
+    }
+    OwnedError why;
+    if (!state_from_text(text.data(), text.size(), config, out, why.out())) {
+        fail(error, ERROR_STATE,
+             "the state file %s is corrupt (%s); it is left as it is: move it away or set "
+             "ZELMAR_SIM_STATE to another file",
+             path.c_str(), why.message());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+gboolean write_state(const std::string &path, const State &state, GError **error)
+{
+    const std::string dir = dir_of(path);
+    GCharPtr base(g_path_get_basename(path.c_str()));
+    std::string temp = dir + "/." + base.p + ".XXXXXX";
+    Fd file(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0600));
+    const std::string text = state_to_text(state);
+    bool ok = file.fd >= 0 && write_all(file.fd, text) && fsync(file.fd) == 0;
+    const int saved = errno;
+    if (file.fd >= 0) {
+        ok = close(file.fd) == 0 && ok;
+        file.fd = -1;
+        ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+        if (!ok)
+            g_unlink(temp.c_str());
+    }
+    if (!ok) {
+        fail(error, ERROR_STATE, "cannot write the state file %s: %s", path.c_str(),
+             g_strerror(saved != 0 ? saved : errno));
+        return FALSE;
+    }
+    // The rename itself must reach the disk too.
+    Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0)
+        fsync(folder.fd);
+    return TRUE;
+}
+
+} // namespace
+
+gboolean with_state(const Config &config, const std::string &path, Access access, const StateFn &fn,
+                    GError **error)
+{
+    const std::string dir = dir_of(path);
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+        fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s", dir.c_str(),
+             g_strerror(errno));
+        return FALSE;
+    }
+    const std::string lock_path = path + ".lock";
+    Fd lock_file(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+    if (lock_file.fd < 0 || !lock(lock_file.fd, access)) {
+        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path.c_str(),
+             lock_path.c_str(), g_strerror(errno));
+        return FALSE;
+    }
+    // The time is taken under the lock, so that changes are stamped in the
+    // order they are made.
+    const gint64 now = g_get_real_time();
+    State state;
+    if (!read_state(config, path, now, state, error))
+        return FALSE;
+    if (!fn(state, now, error))
+        return FALSE;
+    if (access == Access::write)
+        return write_state(path, state, error);
+    return TRUE;
+}
+
+std::string default_state_path(const char *config_path)
+{
+    // Read afresh each time (GLib's own lookups are cached for the process).
+    const char *xdg = g_getenv("XDG_STATE_HOME");
+    const char *home = g_getenv("HOME");
+    if (home == nullptr || !g_path_is_absolute(home))
+        home = g_get_home_dir();
+    std::string base = xdg != nullptr && g_path_is_absolute(xdg)
+                           ? std::string(xdg)
+                           : std::string(home) + "/.local/state";
+    base += "/zelmar-sim/";
+    if (config_path == nullptr)
+        return base + "camera.state";
+    GCharPtr absolute(g_canonicalize_filename(config_path, nullptr));
+    GCharPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute.p, -1));
+    return base + "camera-" + std::string(digest.p, 12) + ".state";
+}
+
+} // namespace zelmar_sim

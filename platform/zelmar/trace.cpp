@@ -1,0 +1,162 @@
+#include "trace.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common.h"
+
+namespace zelmar_sim
+{
+
+const char *const OPERATIONS[] = {
+    "zelmar_init",
+    "zelmar_cleanup",
+    "zelmar_get_num_video_channels",
+    "zelmar_add_user_group",
+    "zelmar_remove_user_group",
+    "zelmar_queue",
+    "zelmar_move_ptz_ext",
+    "zelmar_get_ptz_status",
+    "zelmar_get_ptz_limits",
+    "zelmar_get_ptz_driver_capabilities",
+    "zelmar_is_ptz_moving",
+    "zelmar_create_preset_name",
+    "zelmar_remove_preset_number",
+    "zelmar_remove_preset_name",
+    "zelmar_set_preset_number",
+    "zelmar_set_preset_name",
+    "zelmar_goto_preset_number",
+    "zelmar_goto_preset_name",
+    "zelmar_goto_home",
+    "zelmar_query_presets",
+    nullptr,
+};
+
+Trace::~Trace()
+{
+    if (owned_ && fd_ >= 0)
+        close(fd_);
+}
+
+gboolean Trace::open(const char *setting, GError **error)
+{
+    if (setting == nullptr || setting[0] == '\0')
+        return TRUE;
+    if (std::strcmp(setting, "stderr") == 0) {
+        fd_ = 2;
+        return TRUE;
+    }
+    const int fd = ::open(setting, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        fail(error, ERROR_CONFIG, "ZELMAR_SIM_TRACE: cannot open %s: %s", setting,
+             g_strerror(errno));
+        return FALSE;
+    }
+    fd_ = fd;
+    owned_ = true;
+    return TRUE;
+}
+
+void Trace::line(const std::string &text) const
+{
+    if (fd_ < 0)
+        return;
+    GDateTime *now = g_date_time_new_now_local();
+    GCharPtr clock(g_date_time_format(now, "%H:%M:%S"));
+    const int ms = g_date_time_get_microsecond(now) / 1000;
+    g_date_time_unref(now);
+    const std::string out =
+        format("zelmar[%d] %s.%03d %s\n", static_cast<int>(getpid()), clock.p, ms, text.c_str());
+    // One write: O_APPEND keeps whole lines together across processes.
+    while (write(fd_, out.data(), out.size()) < 0 && errno == EINTR) {
+    }
+}
+
+namespace
+{
+
+bool known_operation(const std::string &name)
+{
+    for (const char *const *op = OPERATIONS; *op != nullptr; op++) {
+        if (name == *op)
+            return true;
+    }
+    return false;
+}
+
+// Splits at unescaped commas and undoes the escapes.
+std::vector<std::string> split_rules(const char *setting)
+{
+    std::vector<std::string> parts(1);
+    for (const char *p = setting; *p != '\0'; p++) {
+        if (*p == '\\' && (p[1] == ',' || p[1] == '\\')) {
+            parts.back() += *++p;
+        } else if (*p == ',') {
+            parts.emplace_back();
+        } else {
+            parts.back() += *p;
+        }
+    }
+    return parts;
+}
+
+std::string trim(const std::string &s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+gboolean parse_fail_rules(const char *setting, std::vector<FailRule> &rules, GError **error)
+{
+    rules.clear();
+    if (setting == nullptr || setting[0] == '\0')
+        return TRUE;
+    for (const std::string &part : split_rules(setting)) {
+        FailRule rule;
+        const auto eq = part.find('=');
+        rule.op = trim(part.substr(0, eq));
+        if (eq != std::string::npos) {
+            rule.with_message = true;
+            rule.message = part.substr(eq + 1);
+        }
+        if (rule.op.empty() && !rule.with_message)
+            continue; // "a,,b" or a trailing comma
+        if (rule.op != "*" && !g_str_has_prefix(rule.op.c_str(), "zelmar_"))
+            rule.op = "zelmar_" + rule.op;
+        if (rule.op != "*" && !known_operation(rule.op)) {
+            fail(error, ERROR_CONFIG,
+                 "ZELMAR_SIM_FAIL: “%s” is not an operation of the service (for example "
+                 "zelmar_goto_home=busy,zelmar_queue)",
+                 trim(part.substr(0, eq)).c_str());
+            return FALSE;
+        }
+        rules.push_back(std::move(rule));
+    }
+    return TRUE;
+}
+
+const FailRule *find_fail_rule(const std::vector<FailRule> &rules, const char *op)
+{
+    // "*" spares the three calls without an error slot, so that a library
+    // can still start and meet the failures in its own calls.
+    const bool spared = std::strcmp(op, "zelmar_init") == 0 ||
+                        std::strcmp(op, "zelmar_cleanup") == 0 ||
+                        std::strcmp(op, "zelmar_get_num_video_channels") == 0;
+    const FailRule *any = nullptr;
+    for (const FailRule &rule : rules) {
+        if (rule.op == op)
+            return &rule;
+        if (rule.op == "*" && any == nullptr && !spared)
+            any = &rule;
+    }
+    return any;
+}
+
+} // namespace zelmar_sim

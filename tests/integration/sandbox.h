@@ -1,0 +1,98 @@
+// A private camera for one test: a temporary folder for the state file, the
+// configuration, the trace and the package.conf, and an environment in which
+// only what the test sets reaches the virtual camera.
+#ifndef YXPTZ_INTEGRATION_SANDBOX_H
+#define YXPTZ_INTEGRATION_SANDBOX_H
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+namespace sandbox
+{
+
+inline std::string read_file(const std::string &path)
+{
+    gchar *text = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &text, &length, nullptr))
+        return {};
+    std::string out(text, length);
+    g_free(text);
+    return out;
+}
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    ASSERT_TRUE(
+        g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr));
+}
+
+inline void remove_tree(const std::string &path)
+{
+    GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
+    if (dir != nullptr) {
+        while (const char *name = g_dir_read_name(dir)) {
+            const std::string child = path + "/" + name;
+            if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) &&
+                !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK))
+                remove_tree(child);
+            else
+                g_unlink(child.c_str());
+        }
+        g_dir_close(dir);
+    }
+    g_rmdir(path.c_str());
+}
+
+// Polls `done` every few milliseconds for at most `seconds`.
+inline bool eventually(const std::function<bool()> &done, double seconds = 5.0)
+{
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(static_cast<long>(seconds * 1e6));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return true;
+}
+
+class Sandbox : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        gchar *dir = g_dir_make_tmp("yxptz-camera-XXXXXX", nullptr);
+        ASSERT_NE(dir, nullptr);
+        dir_ = dir;
+        g_free(dir);
+        for (const char *name : {"ZELMAR_SIM_CONFIG", "ZELMAR_SIM_TRACE", "ZELMAR_SIM_FAIL",
+                                 "ZELMAR_SIM_TIME_SCALE", "XDG_STATE_HOME"})
+            g_unsetenv(name);
+        g_setenv("ZELMAR_SIM_STATE", state_path().c_str(), TRUE);
+    }
+
+    void TearDown() override { remove_tree(dir_); }
+
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string state_path() const { return path("camera.state"); }
+
+    // Writes the virtual camera's configuration and points it there.
+    void configure(const std::string &text)
+    {
+        write_file(path("camera.conf"), text);
+        g_setenv("ZELMAR_SIM_CONFIG", path("camera.conf").c_str(), TRUE);
+    }
+
+    std::string dir_;
+};
+
+} // namespace sandbox
+
+#endif

@@ -1,0 +1,873 @@
+// The virtual camera through its service operations: configuration, motion,
+// presets, user groups and the control queue, the state file shared between
+// processes, the trace and the failures asked for.
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sandbox.h"
+#include "zelmar.h"
+
+namespace
+{
+
+using sandbox::eventually;
+using sandbox::read_file;
+using sandbox::write_file;
+
+constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
+               ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
+               ERROR_CONTROLLED = 9, ERROR_INJECTED = 11;
+
+ZelmarFixed fixed(double v)
+{
+    return static_cast<ZelmarFixed>(std::lround(v * 65536.0));
+}
+
+struct Err {
+    GError *e = nullptr;
+    ~Err() { g_clear_error(&e); }
+    GError **out()
+    {
+        g_clear_error(&e);
+        return &e;
+    }
+    std::string message() const { return e != nullptr ? e->message : ""; }
+    bool is(gint code) const
+    {
+        return e != nullptr && e->domain == g_quark_from_string("zelmar-sim-error") &&
+               e->code == code;
+    }
+};
+
+// One motion: its kind (0 none, 1 absolute, 2 relative, 3 continuous) and value.
+struct Motion {
+    gint32 kind = 0;
+    double value = 0;
+};
+
+gboolean move(gint channel, const char *group, Motion pan, Motion tilt, Motion zoom, double speed,
+              GError **error, gint32 cont_arg = 0)
+{
+    return zelmar_move_ptz_ext(0, channel, group, 0, fixed(pan.value), 0, 0, pan.kind,
+                               fixed(tilt.value), 0, 0, tilt.kind, fixed(zoom.value), 0, 0,
+                               zoom.kind, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, fixed(speed), 0, 0,
+                               cont_arg, 0, 0, error);
+}
+
+ZelmarPtzStatus status(gint channel = 1)
+{
+    ZelmarPtzStatus *s = nullptr;
+    Err err;
+    EXPECT_TRUE(zelmar_get_ptz_status(channel, &s, err.out())) << err.message();
+    ZelmarPtzStatus copy{};
+    if (s != nullptr)
+        copy = *s;
+    g_free(s);
+    return copy;
+}
+
+bool moving(gint channel = 1)
+{
+    gboolean flag = TRUE;
+    Err err;
+    EXPECT_TRUE(zelmar_is_ptz_moving(channel, &flag, err.out())) << err.message();
+    return flag != FALSE;
+}
+
+bool comes_to_rest(gint channel = 1)
+{
+    return eventually([&] { return !moving(channel); });
+}
+
+struct Presets {
+    std::vector<ZelmarPreset> entries;
+};
+
+Presets presets(gint channel, const char *group)
+{
+    ZelmarPreset **array = nullptr;
+    guint16 count = 0;
+    Err err;
+    EXPECT_TRUE(zelmar_query_presets(channel, group, 0, 0, &array, &count, err.out()))
+        << err.message();
+    Presets out;
+    for (guint16 i = 0; i < count; i++) {
+        out.entries.push_back(*array[i]);
+        g_free(array[i]);
+    }
+    g_free(array);
+    return out;
+}
+
+struct QueueState {
+    gint32 pos = -9, time = -9, poll = -9;
+};
+
+gboolean queue(gint channel, const char *group, gint32 request, QueueState &q, GError **error)
+{
+    return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
+}
+
+constexpr const char *FAST = "[camera]\ntime_scale=10\n";
+
+class Camera : public sandbox::Sandbox
+{
+  protected:
+    void TearDown() override
+    {
+        zelmar_cleanup();
+        Sandbox::TearDown();
+    }
+
+    void start(const std::string &config = FAST)
+    {
+        configure(config);
+        ASSERT_TRUE(zelmar_init());
+    }
+
+    gint32 add_group(const char *name, gint32 poll_timeout = 60, gint32 control_timeout = 180,
+                     gint32 priority = 0)
+    {
+        gint32 id = -1;
+        Err err;
+        EXPECT_TRUE(
+            zelmar_add_user_group(name, priority, poll_timeout, 0, control_timeout, &id, err.out()))
+            << err.message();
+        return id;
+    }
+};
+
+// --- configuration ----------------------------------------------------------
+
+TEST_F(Camera, BuiltInDefaultNeedsNoEnvironment)
+{
+    g_unsetenv("ZELMAR_SIM_STATE");
+    g_setenv("XDG_STATE_HOME", path("xdg").c_str(), TRUE);
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(zelmar_get_num_video_channels(), 1);
+
+    ZelmarPtzCapabilities *caps = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x3FFu);
+    g_free(caps);
+
+    ZelmarPtzLimits *limits = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_limits(1, &limits, nullptr));
+    EXPECT_EQ(limits->min_pan, -180);
+    EXPECT_EQ(limits->max_pan, 180);
+    EXPECT_EQ(limits->min_tilt, -90);
+    EXPECT_EQ(limits->max_tilt, 20);
+    EXPECT_EQ(limits->min_zoom, 0);
+    EXPECT_EQ(limits->max_zoom, 19999);
+    g_free(limits);
+
+    // At home, fully wide: 62 degrees across, 16:9.
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 0.0f);
+    EXPECT_EQ(s.tilt, 0.0f);
+    EXPECT_EQ(s.zoom, 0);
+    EXPECT_NEAR(s.h_fov, 62.0, 1e-4);
+    const double v = 2 * std::atan(std::tan(31.0 * G_PI / 180) * 9 / 16) * 180 / G_PI;
+    EXPECT_NEAR(s.v_fov, v, 1e-4);
+
+    // The state goes under $XDG_STATE_HOME once something changes.
+    EXPECT_GE(add_group("app"), 0);
+    EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state").c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(Camera, FieldOfViewNarrowsWithZoom)
+{
+    start();
+    add_group("app");
+    Err err;
+    ASSERT_TRUE(move(1, "app", {}, {}, {1, 19999}, 100, err.out())) << err.message();
+    ASSERT_TRUE(comes_to_rest());
+    const ZelmarPtzStatus tele = status();
+    EXPECT_NEAR(tele.h_fov, 2.5, 1e-4);
+    EXPECT_NEAR(tele.h_fov / tele.v_fov, 16.0 / 9.0, 1e-3);
+
+    ASSERT_TRUE(move(1, "app", {}, {}, {1, 10000}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    const float middle = status().h_fov;
+    EXPECT_GT(middle, 2.5f);
+    EXPECT_LT(middle, 62.0f);
+}
+
+TEST_F(Camera, ChannelsOfTheirOwn)
+{
+    start("[camera]\ntime_scale=10\n"
+          "[channel 2]\nptz=false\n"
+          "[channel 3]\ncapabilities=0x1FF\npan_min=-170\npan_max=170\ntilt_min=-45\n"
+          "tilt_max=45\nmax_pan_speed=30\nhome_pan=15\n");
+    EXPECT_EQ(zelmar_get_num_video_channels(), 3);
+
+    // Without PTZ the probe fails, also with no error slot, and so does all else.
+    ZelmarPtzCapabilities *caps = nullptr;
+    EXPECT_FALSE(zelmar_get_ptz_driver_capabilities(2, &caps, nullptr));
+    EXPECT_EQ(caps, nullptr);
+    Err err;
+    ZelmarPtzStatus *s = nullptr;
+    EXPECT_FALSE(zelmar_get_ptz_status(2, &s, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_PTZ)) << err.message();
+    EXPECT_EQ(err.message(), "video channel 2 has no PTZ");
+    EXPECT_EQ(s, nullptr);
+    add_group("app");
+    EXPECT_FALSE(move(2, "app", {1, 10}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_PTZ));
+
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(3, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x1FFu);
+    EXPECT_EQ(caps->max_pan_speed, 30);
+    g_free(caps);
+    ZelmarPtzLimits *limits = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_limits(3, &limits, nullptr));
+    EXPECT_EQ(limits->min_pan, -170);
+    EXPECT_EQ(limits->max_tilt, 45);
+    EXPECT_EQ(limits->max_zoom, 9999); // no wide zoom range without 0x200
+    g_free(limits);
+    EXPECT_EQ(status(3).pan, 15.0f);
+
+    EXPECT_FALSE(zelmar_get_ptz_status(4, &s, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_CHANNEL));
+    EXPECT_EQ(err.message(), "there is no video channel 4 (the camera has 3)");
+}
+
+TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
+{
+    struct Case {
+        const char *text;
+        const char *expected; // after "<file>:"
+    };
+    const Case cases[] = {
+        {"[camera]\ntime_scale=10\n[channel 1]\npan_min=left\n",
+         "4: key “pan_min” in group “channel 1”: “left” is not a whole number"},
+        {"[channel 1]\n\n# a comment\ntilt_max=400\n",
+         "4: key “tilt_max” in group “channel 1”: 400 is outside -180 to 180"},
+        {"[channel 1]\npan_min=10\npan_max=-10\n",
+         "3: key “pan_max” in group “channel 1”: the range 10 to -10 is empty"},
+        {"[channel 1]\nzoom_max=30000\n",
+         "2: key “zoom_max” in group “channel 1”: 30000 is outside 0 to 19999"},
+        {"[channel 1]\ncapabilities=0x1FF\nzoom_max=12000\n",
+         "3: key “zoom_max” in group “channel 1”: 12000 is outside 0 to 9999"},
+        {"[channel 1]\nhome_tilt=45\n",
+         "2: key “home_tilt” in group “channel 1”: 45 is outside -90 to 20"},
+        {"[camera]\ntime_scale=0\n", "2: key “time_scale” in group “camera”: 0 is outside above 0"},
+        {"[channel 1]\npan_mni=3\n", "2: unknown key “pan_mni” in group “channel 1”"},
+        {"[camera]\n[chanel 2]\n", "2: unknown group “chanel 2”"},
+        {"[camera]\nchannels=1\n[channel 2]\n",
+         "3: group “channel 2” is beyond the 1 channels of [camera]"},
+        {"[camera]\ntime_scale 10\n", "2: “time_scale 10” is not a key=value pair"},
+        {"time_scale=10\n", "1: key “time_scale” stands before any [group]"},
+        {"[channel 1]\nptz=maybe\n", "2: key “ptz” in group “channel 1”: “maybe” is not true"},
+        {"[channel 1]\naspect_ratio=wide\n", "2: key “aspect_ratio” in group “channel 1”"},
+        {"[channel 1]\nh_fov_wide=20\nh_fov_tele=30\n",
+         "3: key “h_fov_tele” in group “channel 1”: the tele field of view 30 is wider"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        zelmar_cleanup();
+        configure(c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string where = path("camera.conf") + ":" + c.expected;
+        EXPECT_NE(printed.find(where), std::string::npos) << printed;
+
+        // Every call fails with the same message; nothing is written.
+        EXPECT_EQ(zelmar_get_num_video_channels(), 0);
+        Err err;
+        gint32 id = 7;
+        EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
+        EXPECT_EQ(id, -1);
+        EXPECT_TRUE(err.is(ERROR_CONFIG));
+        EXPECT_NE(err.message().find(where), std::string::npos) << err.message();
+        EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS));
+    }
+}
+
+TEST_F(Camera, MissingConfigurationAndBadSettings)
+{
+    g_setenv("ZELMAR_SIM_CONFIG", path("nowhere.conf").c_str(), TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read the camera configuration " +
+                                                          path("nowhere.conf")),
+              std::string::npos);
+
+    zelmar_cleanup();
+    g_unsetenv("ZELMAR_SIM_CONFIG");
+    g_setenv("ZELMAR_SIM_TIME_SCALE", "fast", TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ZELMAR_SIM_TIME_SCALE: “fast”"),
+              std::string::npos);
+
+    zelmar_cleanup();
+    g_unsetenv("ZELMAR_SIM_TIME_SCALE");
+    g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_hom", TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "ZELMAR_SIM_FAIL: “zelmar_goto_hom” is not an operation"),
+              std::string::npos);
+}
+
+// --- motion -----------------------------------------------------------------
+
+TEST_F(Camera, AbsoluteMoveReachesItsTargetAndStops)
+{
+    start("[camera]\ntime_scale=2\n");
+    add_group("app");
+    Err err;
+    ASSERT_TRUE(move(1, "app", {1, 90}, {1, -45}, {1, 2499.75}, 50, err.out())) << err.message();
+    EXPECT_TRUE(moving());
+    const ZelmarPtzStatus underway = status();
+    EXPECT_LT(underway.pan, 90.0f);
+    EXPECT_EQ(underway.pan_aux, 1u); // moving toward a target
+
+    ASSERT_TRUE(comes_to_rest());
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 90.0f);
+    EXPECT_EQ(s.tilt, -45.0f);
+    EXPECT_EQ(s.zoom, 2500);
+    EXPECT_EQ(s.native_zoom, 2499.75f);
+    EXPECT_EQ(s.pan_aux, 0u);
+}
+
+TEST_F(Camera, PositionsAreClampedToTheLimits)
+{
+    start();
+    add_group("app");
+    Err err;
+    ASSERT_TRUE(move(1, "app", {1, 500}, {1, 60}, {1, 30000}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 180.0f);
+    EXPECT_EQ(s.tilt, 20.0f);
+    EXPECT_EQ(s.zoom, 19999);
+
+    // Relative moves add to the current position, within the limits too.
+    ASSERT_TRUE(move(1, "app", {2, -100}, {2, -200}, {2, -5000}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    s = status();
+    EXPECT_EQ(s.pan, 80.0f);
+    EXPECT_EQ(s.tilt, -90.0f);
+    EXPECT_EQ(s.zoom, 14999);
+}
+
+TEST_F(Camera, ContinuousMoveRunsUntilStoppedOrALimit)
+{
+    start("[camera]\ntime_scale=1\n[channel 1]\nmax_pan_speed=100\nmax_tilt_speed=100\n");
+    add_group("app");
+    Err err;
+    // Pan at half speed (50 degrees a second), tilt downward at full speed.
+    ASSERT_TRUE(move(1, "app", {3, 50}, {3, -100}, {}, 0, err.out())) << err.message();
+    const float first = status().pan;
+    ASSERT_TRUE(eventually([&] { return status().pan > first + 5; }));
+    EXPECT_TRUE(moving());
+    EXPECT_EQ(status().pan_aux, 2u);
+
+    // A new move leaves alone what it does not name: the tilt runs on.
+    ASSERT_TRUE(move(1, "app", {3, 0}, {}, {}, 0, err.out())) << err.message();
+    const float stopped = status().pan;
+    EXPECT_TRUE(moving()); // tilt still heads for its limit
+    ASSERT_TRUE(eventually([&] { return status().tilt == -90.0f; }));
+    EXPECT_FALSE(moving()); // resting against the lower tilt limit
+    EXPECT_EQ(status().pan, stopped);
+    EXPECT_LT(stopped, 180.0f);
+}
+
+TEST_F(Camera, SpeedZeroMeansTheDefaultSpeed)
+{
+    start("[camera]\ntime_scale=1\n[channel 1]\nmax_pan_speed=20\ndefault_speed=25\n"
+          "[channel 2]\nmax_pan_speed=20\n");
+    add_group("app");
+    Err err;
+    ASSERT_TRUE(move(1, "app", {1, 170}, {}, {}, 0, err.out()));
+    ASSERT_TRUE(move(2, "app", {1, 170}, {}, {}, 100, err.out()));
+    g_usleep(300000);
+    const double slow = status(1).pan, fast = status(2).pan;
+    ASSERT_GT(slow, 0.5);
+    EXPECT_NEAR(fast / slow, 4.0, 0.6);
+}
+
+TEST_F(Camera, MovesOutsideTheCapabilitiesFail)
+{
+    start("[camera]\ntime_scale=10\n[channel 1]\ncapabilities=0x049\n");
+    add_group("app");
+    Err err;
+    EXPECT_FALSE(move(1, "app", {2, 10}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_UNSUPPORTED));
+    EXPECT_EQ(err.message(),
+              "video channel 1 cannot move pan relatively (capability 0x002 is not set)");
+    EXPECT_FALSE(move(1, "app", {}, {}, {3, 20}, 0, err.out()));
+    EXPECT_EQ(err.message(),
+              "video channel 1 cannot move zoom continuously (capability 0x100 is not set)");
+    EXPECT_FALSE(move(1, "app", {1, 10}, {4, 0}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_INVALID));
+    EXPECT_FALSE(moving()); // a refused move changes nothing, the pan included
+
+    // A stop is always accepted; absolute moves are allowed.
+    EXPECT_TRUE(move(1, "app", {3, 0}, {3, 0}, {3, 0}, 0, err.out())) << err.message();
+    EXPECT_TRUE(move(1, "app", {1, 10}, {}, {}, 0, err.out())) << err.message();
+
+    EXPECT_FALSE(zelmar_move_ptz_ext(1, 1, "app", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, err.out()));
+    EXPECT_NE(err.message().find("invoke type 1 is not supported"), std::string::npos);
+}
+
+TEST_F(Camera, MotionOutlivesTheProcessThatStartedIt)
+{
+    start("[camera]\ntime_scale=1\n");
+    add_group("app");
+    Err err;
+    ASSERT_TRUE(move(1, "app", {1, 30}, {}, {}, 100, err.out()));
+    const pid_t child = fork();
+    if (child == 0) {
+        // Another process sees the same camera moving, and then at rest.
+        zelmar_cleanup();
+        const bool ok = zelmar_init() && moving() && comes_to_rest() && status().pan == 30.0f;
+        _exit(ok ? 0 : 1);
+    }
+    int code = -1;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+}
+
+// --- presets and home -------------------------------------------------------
+
+TEST_F(Camera, PresetsRoundTrip)
+{
+    start("[camera]\ntime_scale=10\n[channel 1]\nhome_pan=10\nhome_tilt=-5\nhome_zoom=100\n");
+    add_group("app");
+    Err err;
+    gint32 number = 0;
+    ASSERT_TRUE(move(1, "app", {1, 45}, {1, -30}, {1, 4000}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()))
+        << err.message();
+    EXPECT_EQ(number, 1);
+    ASSERT_TRUE(move(1, "app", {1, -60}, {1, 10}, {1, 0}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()));
+    EXPECT_EQ(number, 2);
+
+    EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()));
+    EXPECT_TRUE(err.is(ERROR_EXISTS));
+    EXPECT_EQ(err.message(), "video channel 1 already has a preset named “door” (number 1)");
+    for (const char *bad : {"", "line\nbreak", "\xff\xfe",
+                            "a name of sixty-four bytes, one more than a preset name may have"}) {
+        EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, bad, &number, err.out())) << bad;
+        EXPECT_TRUE(err.is(ERROR_INVALID));
+    }
+
+    Presets list = presets(1, "app");
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].number, 1);
+    EXPECT_STREQ(list.entries[0].name, "door");
+    EXPECT_EQ(list.entries[0].pan, 45.0f);
+    EXPECT_EQ(list.entries[0].tilt, -30.0f);
+    EXPECT_EQ(list.entries[0].zoom, 4000);
+    EXPECT_STREQ(list.entries[1].name, "gate");
+
+    // Back to the door by number, to the gate by name, then home.
+    ASSERT_TRUE(
+        zelmar_goto_preset_number(0, 1, "app", 0, 1, fixed(100), nullptr, nullptr, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(status().pan, 45.0f);
+    EXPECT_EQ(status().zoom, 4000);
+    ASSERT_TRUE(
+        zelmar_goto_preset_name(0, 1, "app", 0, "gate", fixed(0), nullptr, nullptr, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(status().pan, -60.0f);
+    ASSERT_TRUE(zelmar_goto_home(0, 1, "app", 0, fixed(100), nullptr, nullptr, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(status().pan, 10.0f);
+    EXPECT_EQ(status().tilt, -5.0f);
+    EXPECT_EQ(status().zoom, 100);
+
+    // Set stores the current position again; remove frees the number.
+    ASSERT_TRUE(zelmar_set_preset_name(1, "app", 0, "gate", 0, err.out())) << err.message();
+    EXPECT_EQ(presets(1, "app").entries[1].pan, 10.0f);
+    EXPECT_FALSE(zelmar_set_preset_number(1, "app", 0, 2, 1, err.out()));
+    EXPECT_TRUE(err.is(ERROR_INVALID));
+    ASSERT_TRUE(zelmar_remove_preset_number(1, "app", 0, 1, err.out()));
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "window", &number, err.out()));
+    EXPECT_EQ(number, 1);
+    ASSERT_TRUE(zelmar_remove_preset_name(1, "app", 0, "gate", err.out()));
+    list = presets(1, "app");
+    ASSERT_EQ(list.entries.size(), 1u);
+    EXPECT_STREQ(list.entries[0].name, "window");
+
+    EXPECT_FALSE(zelmar_remove_preset_number(1, "app", 0, 2, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
+    EXPECT_EQ(err.message(), "video channel 1 has no preset number 2");
+    EXPECT_FALSE(zelmar_goto_preset_name(0, 1, "app", 0, "gate", 0, nullptr, nullptr, err.out()));
+    EXPECT_EQ(err.message(), "video channel 1 has no preset named “gate”");
+    EXPECT_FALSE(zelmar_set_preset_number(1, "app", 0, 9, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
+}
+
+TEST_F(Camera, PresetsAreLimitedAndEmptyListsAreNull)
+{
+    start("[camera]\ntime_scale=10\n[channel 1]\nmax_presets=2\n");
+    add_group("app");
+    ZelmarPreset **array = reinterpret_cast<ZelmarPreset **>(0x1);
+    guint16 count = 9;
+    Err err;
+    ASSERT_TRUE(zelmar_query_presets(1, "app", 0, 0, &array, &count, err.out()));
+    EXPECT_EQ(array, nullptr);
+    EXPECT_EQ(count, 0);
+    gint32 number = 0;
+    EXPECT_TRUE(zelmar_create_preset_name(1, "app", 0, "a", &number, err.out()));
+    EXPECT_TRUE(zelmar_create_preset_name(1, "app", 0, "b", &number, err.out()));
+    EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "c", &number, err.out()));
+    EXPECT_EQ(err.message(), "video channel 1 has no room for another preset (max_presets is 2)");
+}
+
+TEST_F(Camera, ConcurrentProcessesLoseNoPreset)
+{
+    start();
+    add_group("app");
+    constexpr int N = 20;
+    std::vector<pid_t> children;
+    for (int i = 0; i < N; i++) {
+        const pid_t child = fork();
+        if (child == 0) {
+            zelmar_cleanup();
+            gint32 number = 0;
+            const std::string name = "p" + std::to_string(i);
+            const bool ok = zelmar_init() &&
+                            zelmar_create_preset_name(1, "app", 0, name.c_str(), &number, nullptr);
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int code = -1;
+        ASSERT_EQ(waitpid(child, &code, 0), child);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+    }
+    const Presets list = presets(1, "app");
+    ASSERT_EQ(list.entries.size(), static_cast<size_t>(N));
+    std::set<std::string> names;
+    for (int i = 0; i < N; i++) {
+        EXPECT_EQ(list.entries[static_cast<size_t>(i)].number, i + 1);
+        names.insert(list.entries[static_cast<size_t>(i)].name);
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(N));
+
+    // A valid state file, private to its owner, and no temporary file left.
+    zelmar_cleanup();
+    EXPECT_TRUE(zelmar_init());
+    struct stat st {
+    };
+    ASSERT_EQ(stat(state_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    GDir *dir = g_dir_open(dir_.c_str(), 0, nullptr);
+    while (const char *name = g_dir_read_name(dir))
+        EXPECT_NE(name[0], '.') << name;
+    g_dir_close(dir);
+}
+
+// --- user groups and the control queue --------------------------------------
+
+TEST_F(Camera, GroupsAreCountedByName)
+{
+    start();
+    const gint32 a = add_group("app");
+    EXPECT_EQ(add_group("app"), a);
+    const gint32 b = add_group("other");
+    EXPECT_NE(b, a);
+    Err err;
+    EXPECT_TRUE(zelmar_remove_user_group(a, err.out()));
+    EXPECT_TRUE(move(1, "app", {1, 1}, {}, {}, 0, err.out())) << "one user of app is left";
+    EXPECT_TRUE(zelmar_remove_user_group(a, err.out()));
+    EXPECT_FALSE(move(1, "app", {1, 1}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
+    EXPECT_EQ(err.message(), "there is no user group named “app” (zelmar_add_user_group adds one)");
+    EXPECT_FALSE(zelmar_remove_user_group(a, err.out()));
+    EXPECT_EQ(err.message(), "there is no user group with id " + std::to_string(a));
+    EXPECT_EQ(add_group("app"), b + 1) << "ids are not reused";
+}
+
+TEST_F(Camera, TheHolderControlsTheChannelOthersWait)
+{
+    start();
+    add_group("a");
+    add_group("b");
+    Err err;
+    QueueState q;
+    ASSERT_TRUE(queue(1, "a", 0, q, err.out())) << err.message();
+    EXPECT_EQ(q.pos, 1);
+    EXPECT_EQ(q.time, 0);
+    EXPECT_EQ(q.poll, 60);
+    ASSERT_TRUE(queue(1, "b", 0, q, err.out()));
+    EXPECT_EQ(q.pos, 2);
+    EXPECT_EQ(q.time, 180); // at most the holder's control timeout
+    EXPECT_EQ(q.poll, 60);
+
+    EXPECT_FALSE(move(1, "b", {1, 10}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    EXPECT_EQ(err.message(), "channel 1 is controlled by user group “a”; user group “b” must "
+                             "ask for control and wait for its turn");
+    gint32 number = 0;
+    EXPECT_FALSE(zelmar_create_preset_name(1, "b", 0, "x", &number, err.out()));
+    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    EXPECT_FALSE(zelmar_goto_home(0, 1, "b", 0, 0, nullptr, nullptr, err.out()));
+    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    EXPECT_TRUE(move(1, "a", {1, 10}, {}, {}, 0, err.out())) << err.message();
+    presets(1, "b"); // listing is allowed
+
+    ASSERT_TRUE(queue(1, "a", 1, q, err.out()));
+    EXPECT_EQ(q.pos, 0);
+    ASSERT_TRUE(queue(1, "b", 2, q, err.out()));
+    EXPECT_EQ(q.pos, 1);
+    EXPECT_TRUE(move(1, "b", {1, 20}, {}, {}, 0, err.out())) << err.message();
+    EXPECT_FALSE(move(1, "a", {1, 20}, {}, {}, 0, err.out()));
+
+    EXPECT_FALSE(queue(1, "a", 3, q, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
+    EXPECT_FALSE(queue(1, "a", 4, q, err.out()));
+    EXPECT_TRUE(err.is(ERROR_INVALID));
+    EXPECT_FALSE(queue(2, "a", 0, q, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_CHANNEL));
+}
+
+TEST_F(Camera, TimeoutsHandControlOn)
+{
+    // Poll timeout 5 s and control timeout 10 s, at twenty times real time.
+    start("[camera]\ntime_scale=20\n");
+    add_group("a", 5, 10);
+    add_group("b", 5, 10);
+    add_group("vip", 5, 10, 5);
+    Err err;
+    QueueState q;
+    ASSERT_TRUE(queue(1, "a", 0, q, err.out()));
+    ASSERT_TRUE(queue(1, "b", 0, q, err.out()));
+    ASSERT_TRUE(queue(1, "vip", 0, q, err.out()));
+    EXPECT_EQ(q.pos, 2) << "a higher priority waits ahead of b";
+    ASSERT_TRUE(queue(1, "b", 2, q, err.out()));
+    EXPECT_EQ(q.pos, 3);
+    // At most what is left of a's control time and then all of vip's.
+    EXPECT_GT(q.time, 10);
+    EXPECT_LE(q.time, 20);
+    EXPECT_LE(q.poll, 5);
+
+    // Everyone keeps polling: after its control time the holder must go.
+    const bool handed = eventually([&] {
+        QueueState mine;
+        for (const char *g : {"a", "b", "vip"})
+            zelmar_queue(1, g, 0, 3, &mine.pos, &mine.time, &mine.poll, nullptr);
+        return queue(1, "vip", 2, mine, nullptr) && mine.pos == 1;
+    });
+    EXPECT_TRUE(handed);
+    EXPECT_FALSE(queue(1, "a", 3, q, err.out())) << "the former holder left the queue";
+
+    // A holder without a control time limit that stops polling loses control
+    // after its poll timeout.
+    ASSERT_TRUE(queue(1, "b", 1, q, err.out()));
+    ASSERT_TRUE(queue(1, "vip", 1, q, err.out()));
+    add_group("c", 5, 0);
+    ASSERT_TRUE(queue(1, "c", 0, q, err.out()));
+    ASSERT_TRUE(queue(1, "b", 0, q, err.out()));
+    EXPECT_EQ(q.pos, 2);
+    EXPECT_EQ(q.time, -1) << "the holder may keep control as long as it polls";
+    EXPECT_TRUE(eventually([&] {
+        QueueState mine;
+        zelmar_queue(1, "b", 0, 3, &mine.pos, &mine.time, &mine.poll, nullptr);
+        return queue(1, "b", 2, mine, nullptr) && mine.pos == 1;
+    }));
+    EXPECT_FALSE(queue(1, "c", 3, q, err.out()));
+}
+
+TEST_F(Camera, TwoProcessesContendForControl)
+{
+    start();
+    add_group("first");
+    Err err;
+    QueueState q;
+    ASSERT_TRUE(queue(1, "first", 0, q, err.out()));
+    int to_child[2], to_parent[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(to_parent), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The second application: waits, is refused, then gets its turn.
+        zelmar_cleanup();
+        char token = 0;
+        gint32 id = -1;
+        QueueState mine;
+        bool ok = zelmar_init() && zelmar_add_user_group("second", 0, 60, 0, 180, &id, nullptr) &&
+                  queue(1, "second", 0, mine, nullptr) && mine.pos == 2 &&
+                  !move(1, "second", {1, 50}, {}, {}, 0, nullptr);
+        ok = write(to_parent[1], ok ? "y" : "n", 1) == 1 && ok;
+        ok = read(to_child[0], &token, 1) == 1 && ok;
+        ok = ok && queue(1, "second", 3, mine, nullptr) && mine.pos == 1 &&
+             move(1, "second", {1, 50}, {}, {}, 100, nullptr);
+        _exit(ok ? 0 : 1);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(to_parent[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    ASSERT_TRUE(queue(1, "first", 2, q, err.out()));
+    EXPECT_EQ(q.pos, 1);
+    ASSERT_TRUE(queue(1, "first", 1, q, err.out()));
+    ASSERT_EQ(write(to_child[1], "go", 1), 1);
+    int code = -1;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(status().pan, 50.0f);
+    EXPECT_FALSE(move(1, "first", {1, 0}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]})
+        close(fd);
+}
+
+// --- the state file ---------------------------------------------------------
+
+TEST_F(Camera, CorruptStateIsReportedAndKept)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    zelmar_cleanup();
+    const std::string good = read_file(state_path());
+
+    struct Case {
+        const char *from, *to; // a change of the good file
+        const char *why;
+    };
+    const Case cases[] = {
+        {"format=1", "format=2", "format 2 is not known"},
+        {"pan_origin=0", "pan_origin=nan", "key “pan_origin”: “nan” is not a number"},
+        {"pan_origin=0", "pan_origin=12abc", "“12abc” is not a number"},
+        {"pan_mode=idle", "pan_mode=spinning", "unknown mode “spinning”"},
+        {"channels=1", "channels=2", "the state is of a camera with 2 channels"},
+        {"queue=\n", "queue=5;\n", "the queue lists differ in length"},
+        {"queue=\nqueue_joined=\nqueue_polled=", "queue=5;\nqueue_joined=1;\nqueue_polled=1;",
+         "group 5 is unknown or queued twice"},
+        {"[preset 1 1]", "[preset 1 0]", "no such channel or preset number"},
+        {"name=door", "name=", "not a valid name"},
+        {"[camera]", "[camera", "“[camera”"},
+        {"users=1", "users=-1", "“-1” is not a whole number from 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string bad = good;
+        const auto at = bad.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bad.replace(at, std::strlen(c.from), c.to);
+        write_file(state_path(), bad);
+
+        zelmar_cleanup();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("the state file " + state_path() + " is corrupt"), std::string::npos)
+            << printed;
+        EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
+
+        Err err;
+        EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+        EXPECT_TRUE(err.is(ERROR_STATE));
+        EXPECT_NE(err.message().find(state_path()), std::string::npos);
+        EXPECT_EQ(read_file(state_path()), bad) << "never overwritten";
+    }
+
+    // Binary data and a folder in its place are refused as well.
+    write_file(state_path(), std::string("[camera]\n\0\1", 11));
+    zelmar_cleanup();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("binary data"), std::string::npos);
+    g_unlink(state_path().c_str());
+    ASSERT_EQ(g_mkdir(state_path().c_str(), 0700), 0);
+    zelmar_cleanup();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
+              std::string::npos);
+    g_rmdir(state_path().c_str());
+}
+
+// --- watching and breaking --------------------------------------------------
+
+TEST_F(Camera, TraceHasOneLinePerCall)
+{
+    g_setenv("ZELMAR_SIM_TRACE", path("trace.log").c_str(), TRUE);
+    start();
+    gint32 id = add_group("app");
+    Err err;
+    move(1, "app", {1, 90}, {}, {3, -50}, 50, err.out(), 7);
+    move(1, "nobody", {2, 1}, {}, {}, 0, err.out());
+    gint32 number = 0;
+    zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr);
+    zelmar_remove_user_group(id, nullptr);
+    zelmar_cleanup();
+
+    const std::string trace = read_file(path("trace.log"));
+    gchar **lines = g_strsplit(trace.c_str(), "\n", -1);
+    ASSERT_EQ(g_strv_length(lines), 8u) << trace; // seven calls and the end of the last line
+    const char *expected[] = {
+        "zelmar_init() -> TRUE; 1 channel(s) from ",
+        "zelmar_add_user_group(name=\"app\", priority=0, poll_timeout=60, flags=0, "
+        "control_timeout=180) -> TRUE group_id=0",
+        "zelmar_move_ptz_ext(invoke=0, channel=1, group=\"app\", pan=abs 90, tilt=-, "
+        "zoom=cont -50, speed=50, cont_arg=7) -> TRUE",
+        "zelmar_move_ptz_ext(invoke=0, channel=1, group=\"nobody\", pan=rel 1, tilt=-, zoom=-, "
+        "speed=0, cont_arg=0) -> FALSE: there is no user group named “nobody”",
+        "zelmar_create_preset_name(channel=1, group=\"app\", reserved=0, name=\"door\") -> TRUE "
+        "number=1",
+        "zelmar_remove_user_group(group_id=0) -> TRUE",
+        "zelmar_cleanup() -> TRUE",
+    };
+    for (int i = 0; i < 7; i++) {
+        EXPECT_TRUE(g_str_has_prefix(lines[i], "zelmar[")) << lines[i];
+        EXPECT_NE(std::strstr(lines[i], expected[i]), nullptr) << lines[i];
+    }
+    g_strfreev(lines);
+}
+
+TEST_F(Camera, FailuresOnRequest)
+{
+    g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_home=busy\\, try later, queue", TRUE);
+    start();
+    add_group("app");
+    Err err;
+    EXPECT_FALSE(zelmar_goto_home(0, 1, "app", 0, 0, nullptr, nullptr, err.out()));
+    EXPECT_TRUE(err.is(ERROR_INJECTED));
+    EXPECT_EQ(err.message(), "busy, try later");
+    QueueState q;
+    EXPECT_FALSE(queue(1, "app", 0, q, err.out()));
+    EXPECT_EQ(err.e, nullptr) << "a failure without an error";
+    EXPECT_EQ(q.pos, -9) << "nothing written";
+    EXPECT_TRUE(move(1, "app", {1, 10}, {}, {}, 0, err.out())) << "other calls work";
+
+    zelmar_cleanup();
+    g_setenv("ZELMAR_SIM_FAIL", "*=down,get_ptz_status", TRUE);
+    ASSERT_TRUE(zelmar_init()) << "init fails only when named";
+    EXPECT_EQ(zelmar_get_num_video_channels(), 1);
+    gint32 id = 5;
+    EXPECT_FALSE(zelmar_add_user_group("x", 0, 60, 0, 180, &id, err.out()));
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(err.message(), "down");
+    ZelmarPtzStatus *s = nullptr;
+    EXPECT_FALSE(zelmar_get_ptz_status(1, &s, err.out()));
+    EXPECT_EQ(err.e, nullptr) << "the named rule wins over *";
+
+    zelmar_cleanup();
+    g_setenv("ZELMAR_SIM_FAIL", "init,get_num_video_channels", TRUE);
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_EQ(zelmar_get_num_video_channels(), 0);
+}
+
+} // namespace
