@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-dir="$root/build"
+dir="$root/build-demo"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYXPTZ_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target yxptz_cli >/dev/null
 # A state file of the demo's own, so that the tour starts from a fresh camera.
