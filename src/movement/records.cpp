@@ -110,9 +110,13 @@ YXPTZMovement *new_record() noexcept
     return movement;
 }
 
-void free_record(YXPTZMovement *movement) noexcept
+// Any record may be freed by any of the three destroy functions.
+gboolean destroy_record(YXPTZMovement *movement, GError **error) noexcept
 {
+    if (!check_record(movement, error))
+        return FALSE;
     g_slice_free1(sizeof(YXPTZMovement), movement);
+    return TRUE;
 }
 
 } // namespace
@@ -139,30 +143,21 @@ extern "C" YX_PTZ_API gboolean yx_ptz_absolute_movement_destroy(YXPTZMovement *m
                                                                 GError **error) noexcept
 {
     YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (!check_record(movement, error))
-        return FALSE;
-    free_record(movement);
-    return TRUE;
+    return destroy_record(movement, error);
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_relative_movement_destroy(YXPTZMovement *movement,
                                                                 GError **error) noexcept
 {
     YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (!check_record(movement, error))
-        return FALSE;
-    free_record(movement);
-    return TRUE;
+    return destroy_record(movement, error);
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_continuous_movement_destroy(YXPTZMovement *movement,
                                                                   GError **error) noexcept
 {
     YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (!check_record(movement, error))
-        return FALSE;
-    free_record(movement);
-    return TRUE;
+    return destroy_record(movement, error);
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_absolute_movement_set_pan_tilt_zoom(
