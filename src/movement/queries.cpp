@@ -75,6 +75,33 @@ bool check_out(const void *pointer, const char *message, GError **error) noexcep
     return pointer != nullptr || fail(error, message);
 }
 
+// The caller's result slot of a record query: its address is a programming
+// error when NULL (reported as g_return_val_if_fail would), and it must hold
+// NULL on entry.
+template <typename Out>
+bool check_result_slot(Out **out, const char *function, const char *expression, const char *message,
+                       GError **error) noexcept
+{
+    if (out == nullptr) {
+        g_return_if_fail_warning(nullptr, function, expression);
+        return false;
+    }
+    return *out == nullptr || fail(error, message);
+}
+
+// A fetch whose errors reach the caller's slot unchanged; a fetch that fails
+// without an error leaves the slot empty.
+template <typename Record>
+ServiceRecord<Record> fetch_reporting(ServiceRecord<Record> (*fetch)(gint, GError **), gint channel,
+                                      GError **error) noexcept
+{
+    LocalError local;
+    ServiceRecord<Record> record = fetch(channel, local.out());
+    if (record == nullptr)
+        local.propagate(error);
+    return record;
+}
+
 } // namespace
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_status(
@@ -82,20 +109,12 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_status(
     YXPTZStatus **status, GError **error) noexcept
 {
     YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (status == nullptr) {
-        g_return_if_fail_warning(nullptr, __func__, "status != NULL");
+    if (!check_result_slot(status, __func__, "status != NULL",
+                           "The returning status struct must be set to NULL", error))
         return FALSE;
-    }
-    if (*status != nullptr)
-        return fail(error, "The returning status struct must be set to NULL");
-
-    LocalError local;
-    const ServiceRecord<ZelmarPtzStatus> svc =
-        _yx_ptz_movement_handler_fetch_status(channel, local.out());
-    if (svc == nullptr) {
-        local.propagate(error);
+    const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
+    if (svc == nullptr)
         return FALSE;
-    }
 
     // Converted in place first, so that a bad space allocates nothing.
     YXPTZStatus out;
@@ -127,20 +146,12 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_limits(
     YXPTZLimits **limits, GError **error) noexcept
 {
     YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (limits == nullptr) {
-        g_return_if_fail_warning(nullptr, __func__, "limits != NULL");
+    if (!check_result_slot(limits, __func__, "limits != NULL",
+                           "The returning limits struct must be set to NULL", error))
         return FALSE;
-    }
-    if (*limits != nullptr)
-        return fail(error, "The returning limits struct must be set to NULL");
-
-    LocalError local;
-    const ServiceRecord<ZelmarPtzLimits> svc =
-        _yx_ptz_movement_handler_fetch_limits(channel, local.out());
-    if (svc == nullptr) {
-        local.propagate(error);
+    const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_limits, channel, error);
+    if (svc == nullptr)
         return FALSE;
-    }
 
     // Position maps to position: the service's order is kept.
     YXPTZLimits out;
@@ -172,13 +183,9 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_fov(gint channel, YXP
         !check_out(v_fov, "The v_fov parameter is not valid", error))
         return FALSE;
 
-    LocalError local;
-    const ServiceRecord<ZelmarPtzStatus> svc =
-        _yx_ptz_movement_handler_fetch_status(channel, local.out());
-    if (svc == nullptr) {
-        local.propagate(error);
+    const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
+    if (svc == nullptr)
         return FALSE;
-    }
     *h_fov = float_to_fixed(svc->h_fov);
     *v_fov = float_to_fixed(svc->v_fov);
     return TRUE;
