@@ -10,9 +10,15 @@ trap 'rm -rf "$tmp"' EXIT
 
 readelf -d "$lib" >"$tmp/dynamic"
 grep -q 'Library soname: \[libyxptz.so.1\]' "$tmp/dynamic" || { echo "soname is not libyxptz.so.1"; exit 1; }
-for needed in libzelmar.so.1 libyxpackage.so.1 libglib-2.0.so.0; do
-    grep -q "Shared library: \[$needed\]" "$tmp/dynamic" || { echo "not needed: $needed"; exit 1; }
-done
+# Exactly the service, the package library and GLib, beside the C library
+# (and a sanitizer's runtime): no C++ runtime.
+sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' "$tmp/dynamic" |
+    grep -v -E '^(libc\.so\.6|lib[atl]san\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' | sort >"$tmp/needed"
+printf '%s\n' libglib-2.0.so.0 libyxpackage.so.1 libzelmar.so.1 >"$tmp/expected"
+if ! diff -u "$tmp/expected" "$tmp/needed"; then
+    echo "the library needs other libraries than the service, the package library and GLib"
+    exit 1
+fi
 
 nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort >"$tmp/exported"
 # A declaration starts with YX_PTZ_API; its name is the word before the "(".
