@@ -12,9 +12,12 @@
  *   (FALSE, NULL or -1), unless its documentation says otherwise.
  * - Video channels are numbered from 1 to yx_ptz_get_num_video_channels().
  * - Enumerations travel as plain 32-bit integers.
- * - yx_ptz_create() and yx_ptz_destroy() may be called from any thread.
- *   Every other call may be made from any thread while the library is
- *   started, but none while it is being shut down.
+ * - yx_ptz_create() and yx_ptz_destroy() may be called from any thread;
+ *   they are serialised with each other. Every other call may be made from
+ *   any thread while the library is started (after a yx_ptz_create() that
+ *   returned TRUE), but none while the first yx_ptz_create() or the last
+ *   yx_ptz_destroy() is running: the handlers they create and free are read
+ *   without a lock.
  */
 #ifndef YXPTZ_H
 #define YXPTZ_H
