@@ -369,6 +369,14 @@ gboolean load_config(const char *path, Config &out, GError **error)
     gint32 highest = 0;
     gint32 channels = 1;
     bool ok = check_groups(file, index, config.source, highest, error);
+    if (ok && highest > MAX_CHANNELS) {
+        const auto it = index.groups.find(format("channel %d", highest));
+        fail(error, ERROR_CONFIG,
+             "%s:%d: group “channel %d” is beyond the %d channels a camera "
+             "can have",
+             path, it != index.groups.end() ? it->second : 0, highest, MAX_CHANNELS);
+        ok = false;
+    }
     channels = MAX(highest, 1);
     ok = ok && r.get_int("camera", "channels", 1, MAX_CHANNELS, channels, error) &&
          r.get_double("camera", "time_scale", 0, MAX_TIME_SCALE, false, config.time_scale, error);

@@ -27,7 +27,11 @@ gint64 after(gint64 from, gint32 seconds, double time_scale)
     const double us = std::ceil(static_cast<double>(seconds) * G_USEC_PER_SEC / time_scale);
     if (us >= 4e18)
         return NEVER;
-    return from + static_cast<gint64>(us);
+    // Saturates: a time read from the state file may lie anywhere in range.
+    const gint64 delta = static_cast<gint64>(us);
+    if (from > G_MAXINT64 - delta)
+        return NEVER;
+    return from + delta;
 }
 
 gint64 poll_deadline(const State &state, const QueueEntry &e, double time_scale)

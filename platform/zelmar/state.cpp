@@ -12,6 +12,10 @@ namespace zelmar_sim
 namespace
 {
 
+// Wall-clock microseconds read from the file lie from 0 to here (the year
+// 5138), so that every sum and difference of times stays in range.
+constexpr gint64 MAX_TIME = G_GINT64_CONSTANT(100000000000000000);
+
 constexpr gint64 STATE_FORMAT = 1;
 // Positions, targets and velocities beyond this are not of a camera.
 constexpr double MAX_MAGNITUDE = 1e9;
@@ -152,7 +156,7 @@ class Reader
         else
             bad(group, (p + "_mode").c_str(), format("unknown mode “%s”", mode.c_str()));
         a.origin = number(group, (p + "_origin").c_str());
-        a.since = integer(group, (p + "_since").c_str(), 0, G_MAXINT64);
+        a.since = integer(group, (p + "_since").c_str(), 0, MAX_TIME);
         a.target = number(group, (p + "_target").c_str());
         a.velocity = number(group, (p + "_velocity").c_str());
         if (ok_ && a.mode == Mode::target && a.velocity <= 0)
@@ -222,8 +226,8 @@ bool read_queue(Reader &r, const std::string &g, const State &state, ChannelStat
     for (size_t i = 0; i < ids.size(); i++) {
         gint64 id = 0, j = 0, p = 0;
         if (!parse_int(ids[i], id) || !parse_int(joined[i], j) || !parse_int(polled[i], p) ||
-            j < 0 || p < 0) {
-            r.bad(g, "queue", "an entry is not a number");
+            j < 0 || p < 0 || j > MAX_TIME || p > MAX_TIME) {
+            r.bad(g, "queue", "an entry is not a number in range");
             return false;
         }
         const bool known = std::any_of(state.groups.begin(), state.groups.end(),
@@ -234,7 +238,7 @@ bool read_queue(Reader &r, const std::string &g, const State &state, ChannelStat
         }
         channel.queue.push_back(QueueEntry{static_cast<gint32>(id), j, p});
     }
-    channel.granted = r.integer(g, "granted", 0, G_MAXINT64);
+    channel.granted = r.integer(g, "granted", 0, MAX_TIME);
     return r.ok();
 }
 

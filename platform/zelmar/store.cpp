@@ -83,7 +83,9 @@ bool write_all(int fd, const std::string &text)
 gboolean read_state(const Config &config, const std::string &path, gint64 now, State &out,
                     GError **error)
 {
-    Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Non-blocking, so that a FIFO or a device at the path cannot hang the
+    // open; it is refused below as not a regular file.
+    Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.fd < 0 && errno == ENOENT) {
         out = initial_state(config, now);
         return TRUE;
@@ -154,6 +156,15 @@ gboolean with_state(const Config &config, const std::string &path, Access access
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s", dir.c_str(),
              g_strerror(errno));
+        return FALSE;
+    }
+    // Something other than a file at the path is refused before a lock file
+    // is made beside it.
+    struct stat st {
+    };
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
+             path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
         return FALSE;
     }
     const std::string lock_path = path + ".lock";

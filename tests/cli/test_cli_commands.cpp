@@ -1,6 +1,7 @@
 // The built yxptz command on the virtual camera: every subcommand, bad
 // input, concurrent processes and a corrupt state file. Each test has a
 // camera of its own (a state file in a fresh folder) running fast.
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -473,6 +474,40 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
     EXPECT_TRUE(g_str_has_prefix(help.out.c_str(), "Usage:\n  yxptz preset goto [OPTION"))
         << help.out;
     EXPECT_EQ(snapshot(), before);
+}
+
+// A hang-up or a closed pipe ends a command like Ctrl-C: a timed continuous
+// move is stopped and the library shut down, so no user of the group stays
+// behind in the camera.
+TEST_F(Command, HangUpAndClosedPipeEndTheCommandCleanly)
+{
+    for (const int signal_number : {SIGHUP, SIGPIPE, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        Argv argv = command_line({"move", "cont", "--pan", "0.01", "--for", "30"});
+        Argv envp(environment({}));
+        GPid pid = 0;
+        int out = -1;
+        GError *error = nullptr;
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv.get(), envp.get(),
+                                             G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                                             nullptr, &out, nullptr, &error))
+            << error->message;
+        // Once the move is under way, the signal.
+        std::string text;
+        char c = 0;
+        while (text.find('\n') == std::string::npos && read(out, &c, 1) == 1)
+            text += c;
+        EXPECT_TRUE(contains(text, "continuous move on channel 1")) << text;
+        kill(pid, signal_number);
+        int wait_status = 0;
+        waitpid(pid, &wait_status, 0);
+        g_spawn_close_pid(pid);
+        close(out);
+        EXPECT_EQ(exit_status(wait_status), 130);
+
+        EXPECT_TRUE(contains(ok({"status"}), "moving  no"));
+        EXPECT_FALSE(contains(read_file(state_), "name=yxptz")) << read_file(state_);
+    }
 }
 
 TEST_F(Command, ConcurrentProcessesLoseNoPreset)

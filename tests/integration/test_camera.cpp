@@ -262,6 +262,7 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
         {"[camera]\n[chanel 2]\n", "2: unknown group “chanel 2”"},
         {"[camera]\nchannels=1\n[channel 2]\n",
          "3: group “channel 2” is beyond the 1 channels of [camera]"},
+        {"[channel 100]\n", "1: group “channel 100” is beyond the 64 channels a camera can have"},
         {"[camera]\ntime_scale 10\n", "2: “time_scale 10” is not a key=value pair"},
         {"time_scale=10\n", "1: key “time_scale” stands before any [group]"},
         {"[channel 1]\nptz=maybe\n", "2: key “ptz” in group “channel 1”: “maybe” is not true"},
@@ -755,6 +756,9 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
         {"queue=\n", "queue=5;\n", "the queue lists differ in length"},
         {"queue=\nqueue_joined=\nqueue_polled=", "queue=5;\nqueue_joined=1;\nqueue_polled=1;",
          "group 5 is unknown or queued twice"},
+        {"queue=\nqueue_joined=\nqueue_polled=",
+         "queue=0;\nqueue_joined=1;\nqueue_polled=9223372036854775807;",
+         "an entry is not a number in range"},
         {"[preset 1 1]", "[preset 1 0]", "no such channel or preset number"},
         {"name=door", "name=", "not a valid name"},
         {"[camera]", "[camera", "“[camera”"},
@@ -797,6 +801,18 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
               std::string::npos);
     g_rmdir(state_path().c_str());
+
+    // A FIFO is refused at once rather than waited on, and no lock file is
+    // made beside something that is not a state file.
+    ASSERT_EQ(mkfifo(state_path().c_str(), 0600), 0);
+    g_unlink((state_path() + ".lock").c_str());
+    zelmar_cleanup();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
+              std::string::npos);
+    EXPECT_FALSE(g_file_test((state_path() + ".lock").c_str(), G_FILE_TEST_EXISTS));
+    g_unlink(state_path().c_str());
 }
 
 // --- watching and breaking --------------------------------------------------

@@ -11,6 +11,8 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    // Progress lines reach a pipe as they happen, not when the command ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     yxptz_cli::Command command;
     std::string text;
@@ -24,5 +26,11 @@ int main(int argc, char **argv)
     case yxptz_cli::ParseResult::run:
         break;
     }
-    return yxptz_cli::run_command(command);
+    const int status = yxptz_cli::run_command(command);
+    // Output that could not be written is a failure too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "yxptz: cannot write the output\n");
+        return status != yxptz_cli::EXIT_OK ? status : yxptz_cli::EXIT_FAILED;
+    }
+    return status;
 }

@@ -184,8 +184,10 @@ void catch_interrupts()
     struct sigaction action = {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or pipe ends the command like Ctrl-C does, so that it
+    // still stops a timed move and shuts the library down (its group with it).
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaction(signal_number, &action, nullptr);
 }
 
 bool interrupted()
