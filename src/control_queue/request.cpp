@@ -15,14 +15,6 @@ constexpr gint32 _yx_ptz_control_queue_convert_request(YXPTZControlQueueRequest 
     return request;
 }
 
-bool check_pointer(const void *pointer, const char *message, GError **error) noexcept
-{
-    if (pointer != nullptr)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
-    return false;
-}
-
 } // namespace
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
@@ -41,9 +33,9 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
         set_error(error, YX_PTZ_ERROR_PARAMETER, "Invalid request");
         return FALSE;
     }
-    if (!check_pointer(queue_pos, "The queue_pos parameter is not valid", error) ||
-        !check_pointer(time_to_pos_one, "The time_to_pos_one parameter is not valid", error) ||
-        !check_pointer(poll_time, "The poll_time parameter is not valid", error))
+    if (!check_given(queue_pos, "The queue_pos parameter is not valid", error) ||
+        !check_given(time_to_pos_one, "The time_to_pos_one parameter is not valid", error) ||
+        !check_given(poll_time, "The poll_time parameter is not valid", error))
         return FALSE;
 
     ServiceError service_error;

@@ -7,21 +7,29 @@
 namespace yxptz
 {
 
+// Sets the parameter error `message` (code 3) and answers false.
+inline bool parameter_error(GError **error, const char *message) noexcept
+{
+    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
+    return false;
+}
+
+// An argument that must not be NULL; `message` names it.
+inline bool check_given(const void *pointer, const char *message, GError **error) noexcept
+{
+    return pointer != nullptr || parameter_error(error, message);
+}
+
 // Channels are numbered from 1 to the count (signed comparison).
 inline bool check_channel(gint channel, gint32 num_video_channels, GError **error) noexcept
 {
-    if (channel >= 1 && channel <= num_video_channels)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, "The video channel is out of range");
-    return false;
+    return (channel >= 1 && channel <= num_video_channels) ||
+           parameter_error(error, "The video channel is out of range");
 }
 
 inline bool check_group(const YXPTZControlQueueGroup *group, GError **error) noexcept
 {
-    if (group != nullptr)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, "The group parameter is not valid");
-    return false;
+    return check_given(group, "The group parameter is not valid", error);
 }
 
 // Only the synchronous default is accepted: invoke type 0, no callback, no
@@ -29,18 +37,12 @@ inline bool check_group(const YXPTZControlQueueGroup *group, GError **error) noe
 inline bool check_invocation(gint32 invoke_type, YXPTZCallback callback_func, gpointer user_data,
                              GError **error) noexcept
 {
-    if (invoke_type != 0) {
-        set_error(error, YX_PTZ_ERROR_PARAMETER, "The invoke type is not valid");
-        return false;
-    }
-    if (callback_func != nullptr) {
-        set_error(error, YX_PTZ_ERROR_PARAMETER, "The callback_func must be set to NULL");
-        return false;
-    }
-    if (user_data != nullptr) {
-        set_error(error, YX_PTZ_ERROR_PARAMETER, "The user_data must be set to NULL");
-        return false;
-    }
+    if (invoke_type != 0)
+        return parameter_error(error, "The invoke type is not valid");
+    if (callback_func != nullptr)
+        return parameter_error(error, "The callback_func must be set to NULL");
+    if (user_data != nullptr)
+        return parameter_error(error, "The user_data must be set to NULL");
     return true;
 }
 

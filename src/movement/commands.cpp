@@ -50,10 +50,7 @@ gboolean send_extended_move(const ExtendedMove &move, GError **error) noexcept
 
 bool check_movement(const YXPTZMovement *movement, GError **error) noexcept
 {
-    if (movement != nullptr)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, "The movement parameter is not valid");
-    return false;
+    return check_given(movement, "The movement parameter is not valid", error);
 }
 
 // The second half of the three record commands: the group, then the

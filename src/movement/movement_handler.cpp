@@ -2,7 +2,7 @@
 // channel count and the zoom scale of every channel.
 #include "movement/movement.h"
 
-#include "core/error.h"
+#include "core/checks.h"
 #include "core/fixed.h"
 #include "core/mutex.h"
 #include "zelmar.h"
@@ -64,10 +64,7 @@ void free_instance() noexcept
 
 bool check_space(guint32 value, guint32 limit, const char *message, GError **error) noexcept
 {
-    if (value < limit)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
-    return false;
+    return value < limit || parameter_error(error, message);
 }
 
 // The checks shared by the absolute and relative setters, in their order.

@@ -42,12 +42,6 @@ ServiceRecord<ZelmarPtzLimits> _yx_ptz_movement_handler_fetch_limits(gint channe
     return fetch<ZelmarPtzLimits, zelmar_get_ptz_limits>(channel, error);
 }
 
-bool fail(GError **error, const char *message) noexcept
-{
-    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
-    return false;
-}
-
 // An angle in the requested space: degrees, or turns of 360 degrees.
 bool convert_angle(YXPTZFixed degrees, YXPTZMovementPanTiltSpace space, YXPTZFixed *out,
                    GError **error) noexcept
@@ -60,7 +54,7 @@ bool convert_angle(YXPTZFixed degrees, YXPTZMovementPanTiltSpace space, YXPTZFix
         *out = fixed_div(degrees, FIXED_360);
         return true;
     default:
-        return fail(error, BAD_PAN_TILT_SPACE);
+        return parameter_error(error, BAD_PAN_TILT_SPACE);
     }
 }
 
@@ -68,11 +62,6 @@ bool convert_angle(YXPTZFixed degrees, YXPTZMovementPanTiltSpace space, YXPTZFix
 YXPTZFixed unitless_zoom(gint32 step, gint channel) noexcept
 {
     return fixed_div(int_to_fixed(step), zoom_scale(movement_handler_instance(), channel));
-}
-
-bool check_out(const void *pointer, const char *message, GError **error) noexcept
-{
-    return pointer != nullptr || fail(error, message);
 }
 
 // The caller's result slot of a record query: its address is a programming
@@ -86,7 +75,7 @@ bool check_result_slot(Out **out, const char *function, const char *expression, 
         g_return_if_fail_warning(nullptr, function, expression);
         return false;
     }
-    return *out == nullptr || fail(error, message);
+    return *out == nullptr || parameter_error(error, message);
 }
 
 // A fetch whose errors reach the caller's slot unchanged; a fetch that fails
@@ -131,7 +120,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_status(
         out.zoom = float_to_fixed(svc->native_zoom);
         break;
     default:
-        return fail(error, BAD_ZOOM_SPACE);
+        return parameter_error(error, BAD_ZOOM_SPACE);
     }
     out.zoom_aux = svc->zoom_aux;
     out.aux = svc->aux;
@@ -165,7 +154,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_limits(
                        error))
         return FALSE;
     if (zoom_space != YX_PTZ_MOVEMENT_ZOOM_UNITLESS)
-        return fail(error, BAD_ZOOM_SPACE);
+        return parameter_error(error, BAD_ZOOM_SPACE);
     out.min_zoom = unitless_zoom(svc->min_zoom, channel);
     out.max_zoom = unitless_zoom(svc->max_zoom, channel);
 
@@ -179,8 +168,8 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_fov(gint channel, YXP
                                                                GError **error) noexcept
 {
     YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (!check_out(h_fov, "The h_fov parameter is not valid", error) ||
-        !check_out(v_fov, "The v_fov parameter is not valid", error))
+    if (!check_given(h_fov, "The h_fov parameter is not valid", error) ||
+        !check_given(v_fov, "The v_fov parameter is not valid", error))
         return FALSE;
 
     const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
@@ -199,7 +188,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_is_ptz_moving(gint channe
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
         !check_channel(channel, num_video_channels(handler), error) ||
-        !check_out(is_moving, "The is_moving parameter is not valid", error))
+        !check_given(is_moving, "The is_moving parameter is not valid", error))
         return FALSE;
 
     // The flag is the service's to write; it is not read here.

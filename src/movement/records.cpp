@@ -3,7 +3,7 @@
 // record is filled.
 #include "movement/movement.h"
 
-#include "core/error.h"
+#include "core/checks.h"
 #include "core/fixed.h"
 
 using namespace yxptz;
@@ -18,12 +18,6 @@ bool check_record(const YXPTZMovement *movement, GError **error) noexcept
     if (movement != nullptr)
         return true;
     set_error(error, YX_PTZ_ERROR_INSTANCE, NO_MOVEMENT);
-    return false;
-}
-
-bool fail(GError **error, const char *message) noexcept
-{
-    set_error(error, YX_PTZ_ERROR_PARAMETER, message);
     return false;
 }
 
@@ -75,18 +69,18 @@ _yx_ptz_movement_set_pan_tilt_zoom(YXPTZMovement *movement, YXPTZFixed *speed_fi
 {
     if (pan_tilt_space != YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS &&
         pan_tilt_space != YX_PTZ_MOVEMENT_PAN_TILT_DEGREE)
-        return fail(error, "The pan tilt space is not valid");
+        return parameter_error(error, "The pan tilt space is not valid");
     set_angle(pan, pan_tilt_space, kind, &movement->pan, &movement->pan_kind);
     set_angle(tilt, pan_tilt_space, kind, &movement->tilt, &movement->tilt_kind);
 
     if (speed_space != YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS)
-        return fail(error, "The pan tilt speed is not valid");
+        return parameter_error(error, "The pan tilt speed is not valid");
     // Every speed is scaled, the no-value mark included.
     *speed_field = fixed_mul(speed, FIXED_100);
 
     if (zoom_space != YX_PTZ_MOVEMENT_ZOOM_UNITLESS) {
         _yx_ptz_movement_clear(movement);
-        return fail(error, "The zoom space is not valid");
+        return parameter_error(error, "The zoom space is not valid");
     }
     // The zoom stays unit-less: the command scales it by the channel.
     if (zoom == YX_PTZ_MOVEMENT_NO_VALUE) {
@@ -98,7 +92,8 @@ _yx_ptz_movement_set_pan_tilt_zoom(YXPTZMovement *movement, YXPTZFixed *speed_fi
     }
 
     if (unused != YX_PTZ_MOVEMENT_NO_VALUE)
-        return fail(error, "The unused parameter must be set to YX_PTZ_MOVEMENT_NO_VALUE");
+        return parameter_error(error,
+                               "The unused parameter must be set to YX_PTZ_MOVEMENT_NO_VALUE");
     return TRUE;
 }
 
@@ -204,7 +199,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_continuous_movement_set_pan_tilt_zoom(
         return FALSE;
     if (yx_ptz_movement_handler_get_cont_pan_tilt_speed_space() !=
         YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS)
-        return fail(error, "The pan tilt speed space is not valid");
+        return parameter_error(error, "The pan tilt speed space is not valid");
     set_speed(pan_speed, &movement->pan, &movement->pan_kind);
     set_speed(tilt_speed, &movement->tilt, &movement->tilt_kind);
     set_speed(zoom_speed, &movement->zoom, &movement->zoom_kind);

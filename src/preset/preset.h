@@ -48,10 +48,7 @@ inline bool no_own_checks(GError **) noexcept
 
 inline bool check_preset_name(const gchar *preset_name, GError **error) noexcept
 {
-    if (preset_name != nullptr)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, "The preset_name parameter is not valid");
-    return false;
+    return check_given(preset_name, "The preset_name parameter is not valid", error);
 }
 
 } // namespace yxptz

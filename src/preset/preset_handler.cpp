@@ -73,12 +73,8 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create_preset_name(
     return run_preset_operation(
         group, channel, error,
         [&](GError **e) {
-            if (!check_preset_name(preset_name, e))
-                return false;
-            if (preset_number != nullptr)
-                return true;
-            set_error(e, YX_PTZ_ERROR_PARAMETER, "The preset_number parameter is not valid");
-            return false;
+            return check_preset_name(preset_name, e) &&
+                   check_given(preset_number, "The preset_number parameter is not valid", e);
         },
         [&](GError **service_error) {
             return zelmar_create_preset_name(channel, group->name, 0, preset_name, preset_number,

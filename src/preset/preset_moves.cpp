@@ -14,12 +14,9 @@ namespace
 bool check_move(gint32 invoke_type, YXPTZCallback callback_func, gpointer user_data,
                 YXPTZPresetMovementSpace speed_space, GError **error) noexcept
 {
-    if (!check_invocation(invoke_type, callback_func, user_data, error))
-        return false;
-    if (speed_space == YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS)
-        return true;
-    set_error(error, YX_PTZ_ERROR_PARAMETER, "The YXPTZPresetMovementSpace is not valid");
-    return false;
+    return check_invocation(invoke_type, callback_func, user_data, error) &&
+           (speed_space == YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS ||
+            parameter_error(error, "The YXPTZPresetMovementSpace is not valid"));
 }
 
 // Unit-less 1.0 is the service's speed 100.0; no range is imposed.
