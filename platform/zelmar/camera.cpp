@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "mutex_lock.h"
 #include "config.h"
 #include "queue.h"
 #include "state.h"
@@ -33,13 +34,9 @@ struct Context {
 GMutex context_lock;
 Context *context = nullptr;
 
-class Locked
-{
-  public:
-    Locked() { g_mutex_lock(&context_lock); }
-    ~Locked() { g_mutex_unlock(&context_lock); }
-    Locked(const Locked &) = delete;
-    Locked &operator=(const Locked &) = delete;
+// Holds the context lock for a scope.
+struct Locked : yxptz::MutexLock {
+    Locked() noexcept : MutexLock(&context_lock) {}
 };
 
 gboolean setup(Context &c, GError **error)

@@ -1,7 +1,7 @@
 // Start-up and shut-down of the whole library, reference counted: the only
 // place that knows the order in which the subsystems come and go.
 #include "core/error.h"
-#include "core/mutex.h"
+#include "mutex_lock.h"
 
 #include "yxpackage.h"
 #include "zelmar.h"

@@ -4,7 +4,7 @@
 
 #include "core/checks.h"
 #include "core/fixed.h"
-#include "core/mutex.h"
+#include "mutex_lock.h"
 #include "zelmar.h"
 
 namespace yxptz

@@ -1,8 +1,8 @@
 // A scoped lock over a statically allocated GMutex. GLib's mutex is built on
 // futexes that ThreadSanitizer cannot see, so a TSan build tells it about the
 // acquire and the release itself.
-#ifndef YXPTZ_CORE_MUTEX_H
-#define YXPTZ_CORE_MUTEX_H
+#ifndef YXPTZ_COMMON_MUTEX_LOCK_H
+#define YXPTZ_COMMON_MUTEX_LOCK_H
 
 #include <glib.h>
 
