@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds libyxptz and runs every test four times: plain, under AddressSanitizer
 # with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
-# under valgrind's memcheck. Build trees go to build-test/.
+# under valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs
+# every test there under qemu-user. Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -26,4 +27,9 @@ run plain -DYXPTZ_BUILD_BENCH=ON
 run asan -DYXPTZ_SANITIZE=address,undefined
 run tsan -DYXPTZ_SANITIZE=thread
 run valgrind -DYXPTZ_VALGRIND=ON
+
+# The camera's processors: cross builds for armhf and aarch64, the whole suite
+# under qemu-user (the sanitizers and valgrind run on the build machine only).
+run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
+run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
 echo "=== all test runs passed"

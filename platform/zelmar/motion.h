@@ -20,7 +20,7 @@ struct Limits {
 struct Axis {
     Mode mode = Mode::idle;
     double origin = 0.0;   // position at `since`
-    gint64 since = 0;      // microseconds of wall-clock time (g_get_real_time)
+    gint64 since = 0;      // microseconds of wall-clock time
     double target = 0.0;   // Mode::target: where the axis goes
     double velocity = 0.0; // units per camera second: the speed (> 0) toward the
                            // target, or the signed continuous velocity

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,6 +37,16 @@ std::string dir_of(const std::string &path)
 {
     GCharPtr dir(g_path_get_dirname(path.c_str()));
     return dir.p;
+}
+
+// Microseconds of wall-clock time, through this build's own 64-bit time_t (a
+// 32-bit GLib may have a 32-bit one, which ends in 2038).
+gint64 real_time_us()
+{
+    struct timespec now {
+    };
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<gint64>(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
 }
 
 bool lock(int fd, Access access)
@@ -176,7 +187,7 @@ gboolean with_state(const Config &config, const std::string &path, Access access
     }
     // The time is taken under the lock, so that changes are stamped in the
     // order they are made.
-    const gint64 now = g_get_real_time();
+    const gint64 now = real_time_us();
     State state;
     if (!read_state(config, path, now, state, error))
         return FALSE;

@@ -16,6 +16,8 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include "cli_command.h"
+
 namespace
 {
 
@@ -155,9 +157,10 @@ class Command : public ::testing::Test
         gchar **get() { return pointers.data(); }
     };
 
+    // yxptz with args; in a cross build it starts under the emulator.
     Argv command_line(const std::vector<std::string> &args) const
     {
-        std::vector<std::string> argv{YXPTZ_CLI_BINARY};
+        std::vector<std::string> argv{YXPTZ_CLI_COMMAND};
         argv.insert(argv.end(), args.begin(), args.end());
         return Argv(argv);
     }
@@ -298,14 +301,34 @@ TEST_F(Command, RunsAndStopsContinuousMoves)
 
 TEST_F(Command, WaitShowsTheProgress)
 {
-    // Slow enough to be seen moving: 6 degrees a second, times 20.
-    ok({"move", "abs", "--pan", "-170", "--speed", "0.05"});
+    // A slow continuous pan that runs on until the stop below (the limit is
+    // some 15 s away), however long each command takes to start.
+    ok({"move", "cont", "--pan", "-0.005"});
     const Outcome timed_out = run({"wait", "--timeout", "0.05"});
     EXPECT_EQ(timed_out.status, 1);
     EXPECT_TRUE(contains(timed_out.err, "yxptz: wait: still moving after")) << timed_out.err;
 
-    // Elsewhere than on a terminal: one plain line per change.
-    std::string out = ok({"wait", "--interval", "20"});
+    // Elsewhere than on a terminal: one plain line per change. Once wait has
+    // shown the camera moving, the pan is stopped; wait sees it at rest.
+    Argv wait_argv = command_line({"wait", "--interval", "20"});
+    Argv envp(environment({}));
+    GPid pid = 0;
+    int pipe_out = -1;
+    GError *error = nullptr;
+    ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, wait_argv.get(), envp.get(),
+                                         G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr,
+                                         &pipe_out, nullptr, &error))
+        << error->message;
+    std::string out;
+    char c = 0;
+    while (out.find('\n') == std::string::npos && read(pipe_out, &c, 1) == 1)
+        out += c;
+    ok({"stop", "--pan-tilt"});
+    out += read_fd(pipe_out);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    g_spawn_close_pid(pid);
+    EXPECT_EQ(exit_status(wait_status), 0) << out;
     const std::vector<std::string> lines = [&] {
         std::vector<std::string> v;
         gchar **split = g_strsplit(out.c_str(), "\n", -1);
@@ -317,8 +340,10 @@ TEST_F(Command, WaitShowsTheProgress)
     }();
     ASSERT_GE(lines.size(), 3u) << out;
     EXPECT_TRUE(g_str_has_prefix(lines[0].c_str(), "  pan -")) << out;
-    EXPECT_TRUE(contains(lines[0], "moving")) << out;
-    EXPECT_EQ(lines[lines.size() - 2], "  pan -170  tilt 0  zoom 0  stopped") << out;
+    EXPECT_TRUE(g_str_has_suffix(lines[0].c_str(), "  tilt 0  zoom 0  moving")) << out;
+    const std::string &at_rest = lines[lines.size() - 2];
+    EXPECT_TRUE(g_str_has_prefix(at_rest.c_str(), "  pan -")) << out;
+    EXPECT_TRUE(g_str_has_suffix(at_rest.c_str(), "  tilt 0  zoom 0  stopped")) << out;
     EXPECT_TRUE(g_str_has_prefix(lines.back().c_str(), "stopped after")) << out;
     EXPECT_FALSE(contains(out, "\r")) << out;
 
@@ -326,10 +351,7 @@ TEST_F(Command, WaitShowsTheProgress)
     int master = -1;
     int slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    Argv argv = command_line({"move", "abs", "--pan", "170", "--speed", "0.1", "--wait"});
-    Argv envp(environment({}));
-    GPid pid = 0;
-    GError *error = nullptr;
+    Argv argv = command_line({"move", "abs", "--pan", "170", "--speed", "0.05", "--wait"});
     ASSERT_TRUE(g_spawn_async_with_fds(nullptr, argv.get(), envp.get(), G_SPAWN_DO_NOT_REAP_CHILD,
                                        nullptr, nullptr, &pid, -1, slave, slave, &error))
         << error->message;
@@ -343,7 +365,6 @@ TEST_F(Command, WaitShowsTheProgress)
         screen.append(buffer, static_cast<size_t>(n));
     }
     close(master);
-    int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     g_spawn_close_pid(pid);
     EXPECT_EQ(exit_status(wait_status), 0) << screen;

@@ -1,6 +1,7 @@
 // The 16.16 helpers, bit for bit: the numeric table, an exhaustive sweep of
 // the float conversion where single-precision rounding matters most, and a
 // random sample of every exponent against an integer-only formulation.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,26 +44,24 @@ YXPTZFixed reference_float_to_fixed(float f)
     // |t| < 2^-14: t + 0.5 stays below 1 and truncates to 0.
     if (exponent + 16 + 63 - std::countl_zero(mantissa) < -14)
         return 0;
-    // Exact value of |t| + 0.5, scaled by 2^40 (every remaining |t| is a
-    // whole multiple of 2^-40 and below 2^31).
-    using u128 = unsigned __int128;
-    const int shift = exponent + 16 + 40;
-    u128 v = shift >= 0 ? (static_cast<u128>(mantissa) << shift) : (mantissa >> -shift);
-    v += static_cast<u128>(1) << 39;
+    // Exact value of |t| + 0.5, scaled by 2^scale: the lowest bit of either
+    // term becomes bit 0. The lowest bit of |t| is at least 2^-37 here and its
+    // highest at most 23 bits above it, so the sum fits in 64 bits.
+    const int scale = std::max(1, -(exponent + 16));
+    std::uint64_t v = static_cast<std::uint64_t>(mantissa) << (exponent + 16 + scale);
+    v += std::uint64_t{1} << (scale - 1);
     // Round to 24 significant bits, ties to even.
-    int length = 0;
-    for (u128 w = v; w != 0; w >>= 1)
-        ++length;
+    const int length = 64 - std::countl_zero(v);
     if (length > 24) {
         const int drop = length - 24;
-        const u128 unit = static_cast<u128>(1) << drop;
-        const u128 rest = v & (unit - 1);
-        const u128 half = unit >> 1;
+        const std::uint64_t unit = std::uint64_t{1} << drop;
+        const std::uint64_t rest = v & (unit - 1);
+        const std::uint64_t half = unit >> 1;
         v -= rest;
         if (rest > half || (rest == half && ((v >> drop) & 1)))
             v += unit;
     }
-    const std::uint64_t whole = static_cast<std::uint64_t>(v >> 40);
+    const std::uint64_t whole = v >> scale;
     if (whole >= (1ull << 31))
         return negative ? INT32_MIN : INT32_MAX;
     return negative ? -static_cast<YXPTZFixed>(whole) : static_cast<YXPTZFixed>(whole);
