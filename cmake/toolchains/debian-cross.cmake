@@ -7,8 +7,14 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${YXPTZ_SYSTEM_PROCESSOR})
 
-set(CMAKE_C_COMPILER ${YXPTZ_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${YXPTZ_TRIPLET}-g++)
+# A camera SDK's own compilers may be given with -DCMAKE_C_COMPILER and
+# -DCMAKE_CXX_COMPILER instead.
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${YXPTZ_TRIPLET}-gcc)
+endif()
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER ${YXPTZ_TRIPLET}-g++)
+endif()
 
 # Try-compiles and the inner builds of tests see the same settings.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES YXPTZ_SYSROOT YXPTZ_QEMU)
