@@ -7,19 +7,22 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
-jobs=$(nproc)
+# YXPTZ_JOBS caps the parallel jobs on a shared machine.
+jobs=${YXPTZ_JOBS:-$(nproc)}
 export G_SLICE=always-malloc G_DEBUG=gc-friendly
 
 run() {
     local name=$1
     shift
     local dir="$root/build-test/$name"
+    local start=$SECONDS
     echo "=== $name: configure and build"
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log"; return 1; }
     cmake --build "$dir" -j "$jobs"
     echo "=== $name: test"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+    echo "=== $name: passed in $((SECONDS - start)) s"
 }
 
 mkdir -p "$root/build-test"
