@@ -24,6 +24,8 @@
 
 #include <glib.h>
 
+#include "yxptz-version.h"
+
 G_BEGIN_DECLS
 
 #if defined(YXPTZ_COMPILATION)
@@ -401,6 +403,13 @@ YX_PTZ_API gboolean yx_ptz_preset_handler_goto_home(YXPTZControlQueueGroup *grou
                                                     gint32 invoke_type, YXPTZCallback callback_func,
                                                     gpointer user_data,
                                                     GError **error) YX_PTZ_NOEXCEPT;
+
+/* g_autoptr(YXPTZMovement) frees a record of any kind. */
+static inline void yx_ptz_movement_autoptr_free(YXPTZMovement *movement)
+{
+    yx_ptz_absolute_movement_destroy(movement, NULL);
+}
+G_DEFINE_AUTOPTR_CLEANUP_FUNC(YXPTZMovement, yx_ptz_movement_autoptr_free)
 
 G_END_DECLS
 
