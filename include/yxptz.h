@@ -11,8 +11,9 @@
  *   may be NULL. It reports a failure by its failure value (FALSE, NULL or
  *   -1) and, when the argument is not NULL, an error in the YX_PTZ_ERROR
  *   domain. An error argument that already holds an error is a programming
- *   error: the call emits a GLib critical naming itself and returns its
- *   failure value without doing anything else.
+ *   error: the call emits a GLib critical naming itself (log domain
+ *   "yxptz", like every message of the library) and returns its failure
+ *   value without doing anything else.
  * - Video channels are numbered from 1 to yx_ptz_get_num_video_channels().
  * - Enumerations travel as plain 32-bit integers.
  * - yx_ptz_create() and yx_ptz_destroy() may be called from any thread and
