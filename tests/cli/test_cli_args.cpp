@@ -1,6 +1,8 @@
 // The parts of the yxptz command that need no library: decimal conversion
 // and the reading of the command line.
 #include <climits>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,44 @@ TEST(FormatFixed, ReadsBackAsTheSameWord)
             ASSERT_EQ(decimal_to_fixed(format_fixed(value), INT32_MIN, INT32_MAX, &back),
                       ParseStatus::ok);
             ASSERT_EQ(back, value) << format_fixed(value);
+        }
+    }
+}
+
+// A float from the camera becomes the same word on every architecture:
+// nearest step, halves away from zero, and nothing beyond the type.
+TEST(FloatToFixed, RoundsAndRefusesWhatTheTypeCannotHold)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        std::optional<std::int64_t> word;
+    } cases[] = {
+        {0.0f, 0},
+        {-0.0f, 0},
+        {0.5f, 0x8000},
+        {-12.25f, -0xC4000},
+        {0x1p-17f, 1}, // half a step
+        {-0x1p-17f, -1},
+        {0x1p-18f, 0},
+        {0x3p-17f, 2}, // one and a half steps
+        {32767.998046875f, 0x7FFFFF80},
+        {-32768.0f, INT32_MIN},
+        {32768.0f, std::nullopt},
+        {-32768.00390625f, std::nullopt},
+        {40000.0f, std::nullopt}, // wrapped to a negative word before
+        {1e10f, std::nullopt},
+        {-1e30f, std::nullopt},
+        {inf, std::nullopt},
+        {-inf, std::nullopt},
+        {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::optional<YXPTZFixed> word = float_to_fixed(c.value);
+        ASSERT_EQ(word.has_value(), c.word.has_value());
+        if (word) {
+            EXPECT_EQ(*word, *c.word);
         }
     }
 }

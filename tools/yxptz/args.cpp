@@ -121,6 +121,7 @@ constexpr const char *MAIN_HELP =
     "  -c, --channel=N                     video channel, numbered from 1 (default 1)\n"
     "  --json                              machine-readable output\n"
     "  -h, --help                          help; 'yxptz COMMAND --help' for a command\n"
+    "  --version                           the version of yxptz\n"
     "\n";
 
 // The option values as GLib's parser leaves them; freed on return.
@@ -128,6 +129,7 @@ struct RawOptions {
     gchar *channel = nullptr;
     gboolean json = FALSE;
     gboolean help = FALSE;
+    gboolean version = FALSE;
     gchar *pan = nullptr;
     gchar *tilt = nullptr;
     gchar *zoom = nullptr;
@@ -664,6 +666,8 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
     RawOptions global;
     std::vector<GOptionEntry> entries;
     add_common_entries(&entries, &global);
+    entries.push_back(
+        entry("version", 0, G_OPTION_ARG_NONE, &global.version, "Show the version of yxptz"));
     entries.push_back(GOptionEntry{});
     Context context(g_option_context_new("COMMAND"));
     g_option_context_set_help_enabled(context.get(), FALSE);
@@ -685,6 +689,11 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
     std::vector<std::string> args;
     for (gchar **arg = vector + 1; *arg; ++arg)
         args.emplace_back(*arg);
+
+    if (global.version) {
+        *text = std::string("yxptz ") + YXPTZ_VERSION + "\n";
+        return ParseResult::help;
+    }
 
     bool help_word = false;
     if (!args.empty() && args[0] == "help") {

@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,11 +39,6 @@ std::string with_unit(YXPTZFixed value, bool unitless)
 YXPTZFixed turns_to_degrees(YXPTZFixed value)
 {
     return static_cast<YXPTZFixed>(static_cast<gint64>(value) * 360);
-}
-
-YXPTZFixed float_degrees(float degrees)
-{
-    return static_cast<YXPTZFixed>(std::lround(static_cast<double>(degrees) * 65536.0));
 }
 
 std::string preset_label(const PresetRef &preset)
@@ -486,8 +480,9 @@ bool preset_target(const Session &session, const Command &command, Target *targe
         found = command.preset.by_name ? preset_name(preset) == command.preset.name
                                        : preset->number == command.preset.number;
         if (found) {
-            target->pan = float_degrees(preset->pan);
-            target->tilt = float_degrees(preset->tilt);
+            // A position the type cannot hold is shown without a target.
+            target->pan = float_to_fixed(preset->pan).value_or(YX_PTZ_MOVEMENT_NO_VALUE);
+            target->tilt = float_to_fixed(preset->tilt).value_or(YX_PTZ_MOVEMENT_NO_VALUE);
         }
     }
     free_presets(presets);

@@ -1,5 +1,6 @@
 #include "decimal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -130,6 +131,17 @@ std::string format_fixed(YXPTZFixed value, int decimals)
     while (result.back() == '0')
         result.pop_back();
     return result;
+}
+
+std::optional<YXPTZFixed> float_to_fixed(float value)
+{
+    // Times 65536 only moves the exponent, and rounding a float is exact, so
+    // no step leaves single precision; the range check runs before any
+    // conversion to an integer type.
+    const float steps = std::round(value * 65536.0f);
+    if (!(steps >= -2147483648.0f && steps < 2147483648.0f))
+        return std::nullopt;
+    return static_cast<YXPTZFixed>(static_cast<std::int64_t>(steps));
 }
 
 } // namespace yxptz_cli

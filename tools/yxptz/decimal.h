@@ -6,6 +6,7 @@
 #define YXPTZ_CLI_DECIMAL_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ ParseStatus parse_integer(std::string_view text, std::int64_t min, std::int64_t 
 // 0x00018000 is "1.5", 0xFFFF0000 is "-1". Five decimals, the default, tell
 // any two values apart and read back as the same word.
 std::string format_fixed(YXPTZFixed value, int decimals = 5);
+
+// The 16.16 word nearest to a float, halves away from zero; nothing for NaN
+// and for values beyond the type, so that every architecture gives the same
+// answer.
+std::optional<YXPTZFixed> float_to_fixed(float value);
 
 } // namespace yxptz_cli
 
