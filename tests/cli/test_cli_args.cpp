@@ -11,7 +11,7 @@
 #include "args.h"
 #include "decimal.h"
 
-using namespace yxptz_cli;
+using namespace yxptz;
 
 namespace
 {
@@ -281,7 +281,7 @@ TEST(CommandLine, ReadsTheOtherCommands)
 
     p = parse({"queue", "poll"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
-    EXPECT_EQ(p.command.action, Action::queue);
+    EXPECT_EQ(p.command.action, Action::queue_poll);
     EXPECT_EQ(p.command.requests, std::vector<YXPTZControlQueueRequest>{YX_PTZ_CONTROL_QUEUE_POLL});
     p = parse({"queue", "request", "query", "poll", "drop"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
@@ -388,8 +388,8 @@ TEST(CommandLine, GivesHelpForEveryCommand)
         std::vector<const char *> args;
         const char *expected;
     } cases[] = {
-        {{"--help"}, "preset list|add|set|remove|goto"},
-        {{"help"}, "queue request|drop|query|poll"},
+        {{"--help"}, "preset goto PRESET"},
+        {{"help"}, "queue request [REQUEST…]"},
         {{"move", "--help"}, "cont"},
         {{"preset", "-h"}, "goto PRESET"},
         {{"help", "queue"}, "poll"},

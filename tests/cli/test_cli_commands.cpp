@@ -473,6 +473,9 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(g_str_has_prefix(help.out.c_str(), "Usage:\n  yxptz preset goto [OPTION"))
         << help.out;
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "yxptz " YXPTZ_VERSION "\n");
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -9,9 +9,7 @@
 #include "ops.h"
 #include "zelmar.h"
 
-namespace yxptz_cli
-{
-namespace
+namespace yxptz
 {
 
 const char *const CAPABILITY_PREFIX = "YX_PTZ_MOVE_";
@@ -89,7 +87,7 @@ int finish_wait(const Command &command, const Target *target, Json *json)
 
 // --- info, status --------------------------------------------------------
 
-int info(const Command &command)
+int show_info(Session &, const Command &command)
 {
     GError *error = nullptr;
     const gint count = yx_ptz_get_num_video_channels(&error);
@@ -181,7 +179,7 @@ int info(const Command &command)
     return EXIT_OK;
 }
 
-int status(const Command &command)
+int show_status(Session &, const Command &command)
 {
     Position position;
     gboolean moving = FALSE;
@@ -230,7 +228,7 @@ std::string describe_move(const Command &command, bool speeds)
     return text;
 }
 
-int move(const Session &session, const Command &command)
+int move(Session &session, const Command &command)
 {
     const bool relative = command.action == Action::move_relative;
     const char *what = relative ? "relative move" : "absolute move";
@@ -271,7 +269,7 @@ bool moves(YXPTZFixed speed)
     return speed != 0 && speed != YX_PTZ_MOVEMENT_NO_VALUE;
 }
 
-int move_continuous(const Session &session, const Command &command)
+int move_continuous(Session &session, const Command &command)
 {
     GError *error = nullptr;
     if (!move_continuously(session, command.channel, command.pan, command.tilt, command.zoom,
@@ -305,7 +303,7 @@ int move_continuous(const Session &session, const Command &command)
     return EXIT_OK;
 }
 
-int stop(const Session &session, const Command &command)
+int stop(Session &session, const Command &command)
 {
     GError *error = nullptr;
     if (!yx_ptz_movement_handler_continuous_stop(session.group(), command.channel,
@@ -329,7 +327,7 @@ int stop(const Session &session, const Command &command)
     return EXIT_OK;
 }
 
-int home(const Session &session, const Command &command)
+int home(Session &session, const Command &command)
 {
     GError *error = nullptr;
     if (!yx_ptz_preset_handler_goto_home(session.group(), command.channel, command.speed,
@@ -361,7 +359,7 @@ std::string preset_name(const ZelmarPreset *preset)
     return std::string(preset->name, strnlen(preset->name, sizeof preset->name));
 }
 
-int preset_list(const Session &session, const Command &command)
+int preset_list(Session &session, const Command &command)
 {
     GError *error = nullptr;
     GList *presets =
@@ -401,7 +399,7 @@ int preset_list(const Session &session, const Command &command)
     return EXIT_OK;
 }
 
-int preset_add(const Session &session, const Command &command)
+int preset_add(Session &session, const Command &command)
 {
     gint32 number = 0;
     GError *error = nullptr;
@@ -432,7 +430,7 @@ void add_preset(Json *json, const Command &command)
         json->integer("number", command.preset.number);
 }
 
-int preset_change(const Session &session, const Command &command)
+int preset_change(Session &session, const Command &command)
 {
     const bool set = command.action == Action::preset_set;
     const PresetRef &preset = command.preset;
@@ -489,7 +487,7 @@ bool preset_target(const Session &session, const Command &command, Target *targe
     return found;
 }
 
-int preset_goto(const Session &session, const Command &command)
+int preset_goto(Session &session, const Command &command)
 {
     Target target;
     const bool known = command.wait && !command.json && preset_target(session, command, &target);
@@ -534,7 +532,7 @@ const char *request_name(YXPTZControlQueueRequest request)
     }
 }
 
-int queue(const Session &session, const Command &command)
+int queue(Session &session, const Command &command)
 {
     Json json;
     json.begin_object().integer("channel", command.channel).begin_array("requests");
@@ -569,7 +567,7 @@ int queue(const Session &session, const Command &command)
     return EXIT_OK;
 }
 
-int wait(const Command &command)
+int wait(Session &, const Command &command)
 {
     Command waiting = command;
     waiting.wait = true;
@@ -584,61 +582,31 @@ int wait(const Command &command)
     return EXIT_OK;
 }
 
-int dispatch(const Session &session, const Command &command)
-{
-    switch (command.action) {
-    case Action::info:
-        return info(command);
-    case Action::status:
-        return status(command);
-    case Action::move_absolute:
-    case Action::move_relative:
-        return move(session, command);
-    case Action::move_continuous:
-        return move_continuous(session, command);
-    case Action::stop:
-        return stop(session, command);
-    case Action::home:
-        return home(session, command);
-    case Action::preset_list:
-        return preset_list(session, command);
-    case Action::preset_add:
-        return preset_add(session, command);
-    case Action::preset_set:
-    case Action::preset_remove:
-        return preset_change(session, command);
-    case Action::preset_goto:
-        return preset_goto(session, command);
-    case Action::queue:
-        return queue(session, command);
-    case Action::wait:
-        return wait(command);
-    case Action::demo:
-        break;
-    }
-    return EXIT_FAILED;
-}
+using Handler = int (*)(Session &session, const Command &command);
 
-} // namespace
+// The handler of each row of the command table, in the order of the rows.
+constexpr Handler HANDLERS[] = {
+#define YXPTZ_COMMAND(id, word, action_word, positional, options, check, handler, brief, summary)  \
+    handler,
+#include "table.def"
+#undef YXPTZ_COMMAND
+};
 
 int run_command(const Command &command)
 {
-    if (command.action == Action::demo)
-        return run_demo(command);
     catch_interrupts();
 
     Session session;
     GError *error = nullptr;
     if (!session.start(&error))
         return failed(command, "start-up", error);
-    int status = dispatch(session, command);
+    const int status = HANDLERS[static_cast<std::size_t>(command.action)](session, command);
     if (!session.stop(&error)) {
         if (status == EXIT_OK)
-            status = failed(command, "shut-down", error);
-        else
-            g_clear_error(&error);
+            return failed(command, "shut-down", error);
+        g_clear_error(&error);
     }
     return status;
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace yxptz_cli
+namespace yxptz
 {
 namespace
 {
@@ -144,4 +144,4 @@ std::optional<YXPTZFixed> float_to_fixed(float value)
     return static_cast<YXPTZFixed>(static_cast<std::int64_t>(steps));
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

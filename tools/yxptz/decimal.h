@@ -12,7 +12,7 @@
 
 #include "yxptz.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 
 enum class ParseStatus { ok, malformed, out_of_range };
@@ -43,6 +43,6 @@ std::string format_fixed(YXPTZFixed value, int decimals = 5);
 // answer.
 std::optional<YXPTZFixed> float_to_fixed(float value);
 
-} // namespace yxptz_cli
+} // namespace yxptz
 
 #endif

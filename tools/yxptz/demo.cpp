@@ -11,7 +11,7 @@
 #include "ops.h"
 #include "zelmar.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 namespace
 {
@@ -19,11 +19,6 @@ namespace
 constexpr const char *DEMO_PRESET = "yxptz demo";
 constexpr YXPTZFixed HALF = 0x8000;
 constexpr YXPTZFixed DEMO_SPEED = HALF;
-
-constexpr YXPTZFixed whole(gint32 value)
-{
-    return static_cast<YXPTZFixed>(static_cast<guint32>(value) << 16);
-}
 
 YXPTZFixed clamp(YXPTZFixed value, YXPTZFixed low, YXPTZFixed high)
 {
@@ -145,8 +140,6 @@ int tour(Demo &demo, Session &session)
     Position position;
 
     demo.step("Start-up", "start-up");
-    if (!session.start(&error))
-        return demo.fail("start-up", error);
     const gint channels = yx_ptz_get_num_video_channels(&error);
     if (channels < 0)
         return demo.fail("channel count", error);
@@ -313,14 +306,12 @@ int tour(Demo &demo, Session &session)
 
 } // namespace
 
-int run_demo(const Command &command)
+int demo(Session &session, const Command &command)
 {
-    catch_interrupts();
     if (!command.json)
         std::printf("yxptz demo on channel %d\n\n", command.channel);
-    Demo demo(command);
-    Session session;
-    return tour(demo, session);
+    Demo tour_demo(command);
+    return tour(tour_demo, session);
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

@@ -44,23 +44,23 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     find_package_conf();
-    yxptz_cli::Command command;
+    yxptz::Command command;
     std::string text;
-    switch (yxptz_cli::parse_command_line(argc, argv, &command, &text)) {
-    case yxptz_cli::ParseResult::help:
+    switch (yxptz::parse_command_line(argc, argv, &command, &text)) {
+    case yxptz::ParseResult::help:
         std::fputs(text.c_str(), stdout);
-        return yxptz_cli::EXIT_OK;
-    case yxptz_cli::ParseResult::usage_error:
+        return yxptz::EXIT_OK;
+    case yxptz::ParseResult::usage_error:
         std::fprintf(stderr, "yxptz: %s\n", text.c_str());
-        return yxptz_cli::EXIT_USAGE;
-    case yxptz_cli::ParseResult::run:
+        return yxptz::EXIT_USAGE;
+    case yxptz::ParseResult::run:
         break;
     }
-    const int status = yxptz_cli::run_command(command);
+    const int status = yxptz::run_command(command);
     // Output that could not be written is a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz_cli::EXIT_OK ? status : yxptz_cli::EXIT_FAILED;
+        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
     }
     return status;
 }

@@ -9,7 +9,7 @@
 #include "decimal.h"
 #include "json.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 namespace
 {
@@ -268,4 +268,4 @@ bool move_continuously(const Session &session, gint channel, YXPTZFixed pan, YXP
                                                     nullptr, nullptr, error);
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

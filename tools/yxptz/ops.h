@@ -8,7 +8,7 @@
 
 #include "yxptz.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 
 // Exit statuses.
@@ -121,6 +121,6 @@ bool move_to(const Session &session, gint channel, bool relative, bool unitless,
 bool move_continuously(const Session &session, gint channel, YXPTZFixed pan, YXPTZFixed tilt,
                        YXPTZFixed zoom, GError **error);
 
-} // namespace yxptz_cli
+} // namespace yxptz
 
 #endif
