@@ -9,7 +9,6 @@
 #include "decimal.h"
 #include "json.h"
 #include "ops.h"
-#include "zelmar.h"
 
 namespace yxptz
 {
@@ -30,7 +29,7 @@ YXPTZFixed clamp(YXPTZFixed value, YXPTZFixed low, YXPTZFixed high)
 class Demo
 {
   public:
-    explicit Demo(const Command &command) : command_(command) {}
+    Demo(const Command &command, Output &out) : command_(command), out_(out) {}
 
     gint channel() const { return command_.channel; }
     bool json() const { return command_.json; }
@@ -60,10 +59,12 @@ class Demo
     // Reports a failed call and returns EXIT_FAILED.
     int fail(const std::string &operation, GError *error)
     {
-        const int status = report_failure(json(), operation, error);
-        if (error)
-            g_error_free(error);
-        return status;
+        g_autoptr(GError) owned = error;
+        return out_.fail(operation, owned);
+    }
+    int fail(const std::string &operation, const std::string &message, int status)
+    {
+        return out_.fail(operation, message, status);
     }
 
     // Waits for the camera to come to rest, showing the progress; adds the
@@ -83,9 +84,9 @@ class Demo
         case WaitEnd::failed:
             return fail("wait", error);
         case WaitEnd::timed_out:
-            return report_message(json(), "wait", "the camera is still moving after 60 s");
+            return fail("wait", "the camera is still moving after 60 s", EXIT_FAILED);
         case WaitEnd::interrupted:
-            return report_message(json(), "demo", "interrupted", EXIT_INTERRUPTED);
+            return fail("demo", "interrupted", EXIT_INTERRUPTED);
         case WaitEnd::stopped:
             break;
         }
@@ -99,25 +100,20 @@ class Demo
 
   private:
     const Command &command_;
+    Output &out_;
     int number_ = 0;
     Json json_;
 };
 
-std::string entry_name(const ZelmarPreset *preset)
-{
-    return std::string(preset->name, strnlen(preset->name, sizeof preset->name));
-}
-
 // Removes a preset left over by an earlier demo, so that the name is free.
 bool clear_demo_preset(const Session &session, gint channel, bool *removed, GError **error)
 {
-    GList *presets = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, error);
-    if (error && *error)
+    std::vector<PresetEntry> presets;
+    if (!query_presets(session, channel, &presets, error))
         return false;
     bool found = false;
-    for (GList *item = presets; item; item = item->next)
-        found = found || entry_name(static_cast<ZelmarPreset *>(item->data)) == DEMO_PRESET;
-    g_list_free_full(presets, g_free);
+    for (const PresetEntry &preset : presets)
+        found = found || preset.name == DEMO_PRESET;
     *removed = found;
     return !found ||
            yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, error);
@@ -259,7 +255,7 @@ int tour(Demo &demo, Session &session)
                                                  nullptr, &error))
         return demo.fail("stop", error);
     if (!slept)
-        return report_message(demo.json(), "demo", "interrupted", EXIT_INTERRUPTED);
+        return demo.fail("demo", "interrupted", EXIT_INTERRUPTED);
     demo.line("stopped after one second");
     status = demo.settle(nullptr, &position, "at rest at", "at_rest");
     if (status != EXIT_OK)
@@ -269,28 +265,14 @@ int tour(Demo &demo, Session &session)
     demo.end_step();
 
     demo.step("Presets of channel " + std::to_string(channel), "preset list");
-    GList *presets = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, &error);
-    if (error)
+    PresetListResult list;
+    list.channel = channel;
+    if (!query_presets(session, channel, &list.presets, &error))
         return demo.fail("preset list", error);
-    demo.data().begin_array("presets");
-    for (GList *item = presets; item; item = item->next) {
-        const auto *preset = static_cast<const ZelmarPreset *>(item->data);
-        char text[160];
-        std::snprintf(text, sizeof text, "%4d  %-24s pan %8.2f  tilt %7.2f  zoom %5d",
-                      preset->number, entry_name(preset).c_str(), static_cast<double>(preset->pan),
-                      static_cast<double>(preset->tilt), preset->zoom);
-        demo.line(text);
-        demo.data()
-            .begin_object()
-            .integer("number", preset->number)
-            .string("name", entry_name(preset))
-            .real("pan", preset->pan)
-            .real("tilt", preset->tilt)
-            .integer("zoom", preset->zoom)
-            .end_object();
-    }
-    demo.data().end_array();
-    g_list_free_full(presets, g_free);
+    g_auto(GStrv) lines = g_strsplit(text_done(list).c_str(), "\n", -1);
+    for (gchar **text = lines; *text && **text; ++text)
+        demo.line(*text);
+    json_members(demo.data(), list);
     if (!yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, &error))
         return demo.fail("preset remove", error);
     demo.line("removed the preset '" + std::string(DEMO_PRESET) + "' again");
@@ -306,11 +288,11 @@ int tour(Demo &demo, Session &session)
 
 } // namespace
 
-int demo(Session &session, const Command &command)
+int demo(Session &session, const Command &command, Output &out)
 {
     if (!command.json)
         std::printf("yxptz demo on channel %d\n\n", command.channel);
-    Demo tour_demo(command);
+    Demo tour_demo(command, out);
     return tour(tour_demo, session);
 }
 

@@ -241,4 +241,13 @@ bool queue_request_of(std::string_view word, YXPTZControlQueueRequest *request)
     return false;
 }
 
+const char *queue_request_name(YXPTZControlQueueRequest request)
+{
+    for (const QueueWord &entry : QUEUE_WORDS) {
+        if (request == entry.request)
+            return entry.word;
+    }
+    return "unknown";
+}
+
 } // namespace yxptz

@@ -117,6 +117,7 @@ const char *positional_text(Positional positional);
 
 // The queue request of a word (request, drop, query, poll); false for others.
 bool queue_request_of(std::string_view word, YXPTZControlQueueRequest *request);
+const char *queue_request_name(YXPTZControlQueueRequest request);
 
 // Text shared by the help, the man page and the completion.
 extern const char *const NUMBERS_NOTE;
