@@ -64,37 +64,6 @@ MoveResult move_of(const Command &command, MoveKind kind)
     return move;
 }
 
-bool channel_info(gint channel, bool unitless, ChannelInfo *info, std::string *operation,
-                  GError **error)
-{
-    const std::string which = " of channel " + std::to_string(channel);
-    info->channel = channel;
-    GList *capabilities = yx_ptz_movement_handler_get_move_capabilities(channel, error);
-    if (*error) {
-        *operation = "capabilities" + which;
-        return false;
-    }
-    for (GList *item = capabilities; item; item = item->next)
-        info->capabilities.emplace_back(static_cast<const char *>(item->data));
-    g_list_free_full(capabilities, g_free);
-
-    g_autofree YXPTZLimits *limits = nullptr;
-    const YXPTZMovementPanTiltSpace space =
-        unitless ? YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS : YX_PTZ_MOVEMENT_PAN_TILT_DEGREE;
-    if (!yx_ptz_movement_handler_get_ptz_limits(channel, space, YX_PTZ_MOVEMENT_ZOOM_UNITLESS,
-                                                &limits, error)) {
-        *operation = "limits" + which;
-        return false;
-    }
-    info->limits = *limits;
-    if (!yx_ptz_movement_handler_get_fov(channel, &info->h_fov, &info->v_fov, error)) {
-        *operation = "field of view" + which;
-        return false;
-    }
-    info->ptz = true;
-    return true;
-}
-
 // Where a preset lies, for the progress of a wait; false when unknown.
 bool preset_target(Session &session, const Command &command, Target *target)
 {

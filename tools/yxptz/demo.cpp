@@ -57,10 +57,9 @@ class Demo
     }
 
     // Reports a failed call and returns EXIT_FAILED.
-    int fail(const std::string &operation, GError *error)
+    int fail(const std::string &operation, const GError *error)
     {
-        g_autoptr(GError) owned = error;
-        return out_.fail(operation, owned);
+        return out_.fail(operation, error);
     }
     int fail(const std::string &operation, const std::string &message, int status)
     {
@@ -79,7 +78,7 @@ class Demo
         options.interval_ms = 100;
         options.plain_every_ms = 500;
         gint64 elapsed_ms = 0;
-        GError *error = nullptr;
+        g_autoptr(GError) error = nullptr;
         switch (wait_until_still(channel(), options, final, &elapsed_ms, &error)) {
         case WaitEnd::failed:
             return fail("wait", error);
@@ -122,7 +121,7 @@ bool clear_demo_preset(const Session &session, gint channel, bool *removed, GErr
 int absolute_move(Demo &demo, const Session &session, const Target &to, Position *final,
                   const char *key = "reached")
 {
-    GError *error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!move_to(session, demo.channel(), false, false, to.pan, to.tilt, to.zoom, DEMO_SPEED,
                  &error))
         return demo.fail("absolute move", error);
@@ -132,7 +131,7 @@ int absolute_move(Demo &demo, const Session &session, const Target &to, Position
 int tour(Demo &demo, Session &session)
 {
     const gint channel = demo.channel();
-    GError *error = nullptr;
+    g_autoptr(GError) error = nullptr;
     Position position;
 
     demo.step("Start-up", "start-up");
@@ -145,28 +144,20 @@ int tour(Demo &demo, Session &session)
     demo.end_step();
 
     demo.step("Capabilities of channel " + std::to_string(channel), "capabilities");
-    GList *capabilities = yx_ptz_movement_handler_get_move_capabilities(channel, &error);
-    if (error)
-        return demo.fail("capabilities", error);
+    ChannelInfo info;
+    std::string operation;
+    if (!channel_info(channel, false, &info, &operation, &error))
+        return demo.fail(operation, error);
     std::string moves;
     demo.data().integer("channel", channel).begin_array("capabilities");
-    for (GList *item = capabilities; item; item = item->next) {
-        const char *name = static_cast<const char *>(item->data);
+    for (const std::string &name : info.capabilities) {
         demo.data().string(nullptr, name);
-        moves += (moves.empty() ? "" : " ") + std::string(name + std::strlen("YX_PTZ_MOVE_"));
+        moves += (moves.empty() ? "" : " ") + name.substr(std::strlen("YX_PTZ_MOVE_"));
     }
     demo.data().end_array();
-    g_list_free_full(capabilities, g_free);
-    YXPTZLimits *limits = nullptr;
-    YXPTZFixed h_fov = 0;
-    YXPTZFixed v_fov = 0;
-    if (!yx_ptz_movement_handler_get_ptz_limits(channel, YX_PTZ_MOVEMENT_PAN_TILT_DEGREE,
-                                                YX_PTZ_MOVEMENT_ZOOM_UNITLESS, &limits, &error))
-        return demo.fail("limits", error);
-    const YXPTZLimits range = *limits;
-    g_free(limits);
-    if (!yx_ptz_movement_handler_get_fov(channel, &h_fov, &v_fov, &error))
-        return demo.fail("field of view", error);
+    const YXPTZLimits range = info.limits;
+    const YXPTZFixed h_fov = info.h_fov;
+    const YXPTZFixed v_fov = info.v_fov;
     if (!read_position(channel, false, false, &position, &error))
         return demo.fail("status", error);
     demo.line("moves          " + moves);

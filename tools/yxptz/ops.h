@@ -35,6 +35,11 @@ class Session
 // unit-less or native).
 bool read_position(gint channel, bool unitless, bool native_zoom, Position *out, GError **error);
 
+// What info shows of a channel, pan and tilt limits in degrees or unit-less;
+// on a failure *operation names the call that failed.
+bool channel_info(gint channel, bool unitless, ChannelInfo *info, std::string *operation,
+                  GError **error);
+
 // The presets of a channel; false when the query failed (error may be NULL,
 // and then a failure reads as an empty list).
 bool query_presets(const Session &session, gint channel, std::vector<PresetEntry> *presets,
