@@ -30,11 +30,11 @@ YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name
     }
 
     gint32 group_id = -1;
-    ServiceError service_error;
+    g_autoptr(GError) service_error = nullptr;
     zelmar_add_user_group(app_name, GROUP_PRIORITY, GROUP_POLL_TIMEOUT, GROUP_FLAGS,
-                          GROUP_CONTROL_TIMEOUT, &group_id, service_error.out());
+                          GROUP_CONTROL_TIMEOUT, &group_id, &service_error);
     if (group_id < 0) {
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
         return nullptr;
     }
 
@@ -53,9 +53,9 @@ gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GErr
         return TRUE;
 
     gboolean result = TRUE;
-    ServiceError service_error;
-    if (!zelmar_remove_user_group(group->group_id, service_error.out())) {
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+    g_autoptr(GError) service_error = nullptr;
+    if (!zelmar_remove_user_group(group->group_id, &service_error)) {
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
         result = FALSE;
     }
     g_free(group->name);
@@ -90,9 +90,9 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noex
 
     gboolean result = TRUE;
     if (instance->group != nullptr) {
-        LocalError local;
-        if (!_yx_ptz_control_queue_group_destroy(instance->group, local.out())) {
-            local.propagate(error);
+        g_autoptr(GError) local = nullptr;
+        if (!_yx_ptz_control_queue_group_destroy(instance->group, &local)) {
+            g_propagate_error(error, g_steal_pointer(&local));
             result = FALSE;
         }
     }
@@ -115,10 +115,10 @@ yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **e
         return nullptr;
     }
 
-    LocalError local;
-    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, local.out());
+    g_autoptr(GError) local = nullptr;
+    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, &local);
     if (group == nullptr) {
-        local.propagate(error);
+        g_propagate_error(error, g_steal_pointer(&local));
         return nullptr;
     }
     instance->group = group;

@@ -38,11 +38,11 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
         !check_given(poll_time, "The poll_time parameter is not valid", error))
         return FALSE;
 
-    ServiceError service_error;
+    g_autoptr(GError) service_error = nullptr;
     const gboolean result =
         zelmar_queue(channel, group->name, 0, _yx_ptz_control_queue_convert_request(request),
-                     queue_pos, time_to_pos_one, poll_time, service_error.out());
+                     queue_pos, time_to_pos_one, poll_time, &service_error);
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
     return result;
 }

@@ -28,13 +28,13 @@ constexpr char NOT_STARTED[] = "The YX PTZ lib could not be initialized";
 
 // Hands a failed step's error to the caller; a step that failed without one
 // still fails start-up with an error of its own.
-void propagate_step_error(LocalError &local, GError **error) noexcept
+void propagate_step_error(GError **error, GError *local) noexcept
 {
-    if (!local.is_set()) {
+    if (local == nullptr) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
         return;
     }
-    local.propagate(error);
+    g_propagate_error(error, local);
 }
 
 // Every subsystem keeps the channel count it took from the service; a count
@@ -58,9 +58,9 @@ bool _yx_ptz_start_up(GError **error) noexcept
     library = static_cast<YXPTZLibrary *>(g_slice_alloc0(sizeof(YXPTZLibrary)));
     library->num_video_channels = zelmar_get_num_video_channels();
 
-    LocalError local;
-    if (!yx_ptz_control_queue_create(local.out())) {
-        propagate_step_error(local, error);
+    g_autoptr(GError) local = nullptr;
+    if (!yx_ptz_control_queue_create(&local)) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     // The string stays the package library's; the group keeps its own copy.
@@ -70,14 +70,13 @@ bool _yx_ptz_start_up(GError **error) noexcept
                   "Could not get the name of the application from package.conf");
         return false;
     }
-    if (yx_ptz_control_queue_create_app_group_instance(app_name, local.out()) == nullptr) {
-        propagate_step_error(local, error);
+    if (yx_ptz_control_queue_create_app_group_instance(app_name, &local) == nullptr) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     // The movement handler may fail without an error (it existed already).
-    if (!yx_ptz_movement_handler_create(local.out()) ||
-        !yx_ptz_preset_handler_create(local.out())) {
-        propagate_step_error(local, error);
+    if (!yx_ptz_movement_handler_create(&local) || !yx_ptz_preset_handler_create(&local)) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     if (!channel_counts_valid()) {

@@ -35,16 +35,16 @@ struct ExtendedMove {
 // group, and word 32. A failure carries the service's message under code 5.
 gboolean send_extended_move(const ExtendedMove &move, GError **error) noexcept
 {
-    ServiceError service_error;
-    const gboolean result = zelmar_move_ptz_ext(
-        move.invoke_type, move.channel, move.group, 0,             // words 1-4
-        move.pan.value, 0, 0, move.pan.kind,                       // words 5-8
-        move.tilt.value, 0, 0, move.tilt.kind,                     // words 9-12
-        move.zoom.value, 0, 0, move.zoom.kind,                     // words 13-16
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                        // words 17-28
-        move.speed, 0, 0, move.word32, 0, 0, service_error.out()); // words 29-35
+    g_autoptr(GError) service_error = nullptr;
+    const gboolean result =
+        zelmar_move_ptz_ext(move.invoke_type, move.channel, move.group, 0,        // words 1-4
+                            move.pan.value, 0, 0, move.pan.kind,                  // words 5-8
+                            move.tilt.value, 0, 0, move.tilt.kind,                // words 9-12
+                            move.zoom.value, 0, 0, move.zoom.kind,                // words 13-16
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // words 17-28
+                            move.speed, 0, 0, move.word32, 0, 0, &service_error); // words 29-35
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_MOVEMENT);
     return result;
 }
 

@@ -46,12 +46,10 @@ constexpr YXPTZMovementZoomSpace DEFAULT_ZOOM_SPACE = YX_PTZ_MOVEMENT_ZOOM_UNITL
 // handed back beside a failure is ours and is freed all the same.
 YXPTZFixed probe_zoom_scale(gint channel) noexcept
 {
-    ZelmarPtzCapabilities *caps = nullptr;
-    const gboolean ok = zelmar_get_ptz_driver_capabilities(channel, &caps, nullptr);
-    const ServiceRecord<ZelmarPtzCapabilities> record(caps);
-    if (!ok || record == nullptr)
+    g_autofree ZelmarPtzCapabilities *caps = nullptr;
+    if (!zelmar_get_ptz_driver_capabilities(channel, &caps, nullptr) || caps == nullptr)
         return ZOOM_SCALE_NO_PTZ;
-    return (record->mask & ZELMAR_CAP_WIDE_ZOOM) != 0 ? FIXED_19999 : FIXED_9999;
+    return (caps->mask & ZELMAR_CAP_WIDE_ZOOM) != 0 ? FIXED_19999 : FIXED_9999;
 }
 
 void free_instance() noexcept
