@@ -4,8 +4,8 @@
 #include "core/error.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -23,7 +23,7 @@ constexpr gint32 GROUP_CONTROL_TIMEOUT = 180;
 YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name,
                                                            GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (app_name == nullptr) {
         set_error(error, YX_PTZ_ERROR_PARAMETER, "Invalid application name");
         return nullptr;
@@ -48,7 +48,7 @@ YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name
 
 gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (group == nullptr)
         return TRUE;
 
@@ -64,6 +64,9 @@ gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GErr
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 YXPTZControlQueue *yxptz::control_queue_instance() noexcept
 {
@@ -72,7 +75,7 @@ YXPTZControlQueue *yxptz::control_queue_instance() noexcept
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance != nullptr)
         return TRUE;
     instance = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
@@ -82,7 +85,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexc
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return FALSE;
@@ -104,7 +107,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noex
 extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;
@@ -128,7 +131,7 @@ yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **e
 extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_get_app_group_instance(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;

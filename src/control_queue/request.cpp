@@ -4,8 +4,8 @@
 #include "core/checks.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -16,12 +16,15 @@ constexpr gint32 _yx_ptz_control_queue_convert_request(YXPTZControlQueueRequest 
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
     YXPTZControlQueueGroup *group, gint channel, YXPTZControlQueueRequest request,
     gint32 *queue_pos, gint32 *time_to_pos_one, gint32 *poll_time, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     const YXPTZControlQueue *queue = control_queue_instance();
     if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, "The PTZ control queue instance is not created");

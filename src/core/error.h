@@ -28,7 +28,7 @@ void propagate_service_error(GError **dest, GError *service_error, YXPTZErrorCod
 
 // Begins an exported operation: the entry check under the operation's own
 // name, returning `failure` when it fails.
-#define YX_PTZ_ENTRY_CHECK(error, failure)                                                         \
+#define ENTRY_CHECK(error, failure)                                                                \
     do {                                                                                           \
         if (!::yxptz::entry_check((error), __func__))                                              \
             return (failure);                                                                      \

@@ -4,8 +4,8 @@
 #include "movement/movement.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -29,11 +29,14 @@ constexpr Capability CAPABILITIES[] = {
 };
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API GList *yx_ptz_movement_handler_get_move_capabilities(gint channel,
                                                                            GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
         !check_channel(channel, num_video_channels(handler), error))

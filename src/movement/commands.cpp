@@ -7,8 +7,8 @@
 #include "movement/movement.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -96,6 +96,9 @@ constexpr YXPTZMoveKind stop_kind(gboolean stop) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gint32 YXPTZInvoke2InvokeType(gint32 invoke_type) noexcept
 {
@@ -111,7 +114,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_absolute_move(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return positioned_move(handler, group, channel, movement, invoke_type, callback_func, user_data,
                            error);
 }
@@ -123,7 +126,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_relative_move(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return positioned_move(handler, group, channel, movement, invoke_type, callback_func, user_data,
                            error);
 }
@@ -135,7 +138,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_continuous_start(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_channel(channel, num_video_channels(handler), error) ||
         !check_movement(movement, error))
         return FALSE;
@@ -152,7 +155,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_continuous_stop(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     // Here the group comes before the channel.
     if (!check_group(group, error) || !check_channel(channel, num_video_channels(handler), error) ||
         !check_invocation(invoke_type, callback_func, user_data, error))

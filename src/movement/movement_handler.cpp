@@ -24,10 +24,6 @@ struct YXPTZMovementHandler {
     YXPTZFixed *zoom_scales; // index channel - 1
 };
 
-} // namespace yxptz
-
-using namespace yxptz;
-
 namespace
 {
 
@@ -89,6 +85,9 @@ T read_space(T YXPTZMovementHandler::*field, T fallback) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 const YXPTZMovementHandler *yxptz::movement_handler_instance() noexcept
 {
@@ -115,7 +114,7 @@ bool yxptz::check_movement_handler(const YXPTZMovementHandler *handler, GError *
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance != nullptr)
         return FALSE;
 
@@ -151,7 +150,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_create(GError **error) no
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_movement_handler(instance, error))
         return FALSE;
     free_instance();

@@ -5,8 +5,8 @@
 #include "movement/movement.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -93,12 +93,15 @@ Record *fetch_reporting(Record *(*fetch)(gint, GError **), gint channel, GError 
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_status(
     gint channel, YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementZoomSpace zoom_space,
     YXPTZStatus **status, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_result_slot(status, __func__, "status != NULL",
                            "The returning status struct must be set to NULL", error))
         return FALSE;
@@ -135,7 +138,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_limits(
     gint channel, YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementZoomSpace zoom_space,
     YXPTZLimits **limits, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_result_slot(limits, __func__, "limits != NULL",
                            "The returning limits struct must be set to NULL", error))
         return FALSE;
@@ -168,7 +171,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_fov(gint channel, YXP
                                                                YXPTZFixed *v_fov,
                                                                GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_given(h_fov, "The h_fov parameter is not valid", error) ||
         !check_given(v_fov, "The v_fov parameter is not valid", error))
         return FALSE;
@@ -185,7 +188,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_is_ptz_moving(gint channe
                                                                      gboolean *is_moving,
                                                                      GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
         !check_channel(channel, num_video_channels(handler), error) ||
