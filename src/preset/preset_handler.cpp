@@ -20,8 +20,6 @@ YXPTZPresetHandler *current() noexcept
     return instance.load(std::memory_order_acquire);
 }
 
-constexpr char NO_HANDLER[] = "The PTZ preset handler instance is not created";
-
 // The service's entries, in its order, as a list that takes them over
 // unchanged. Built from the back so that each entry costs one prepend. A NULL
 // array is an empty list whatever the count says.
@@ -45,17 +43,6 @@ const YXPTZPresetHandler *yxptz::preset_handler_instance() noexcept
     return current();
 }
 
-bool yxptz::check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
-                                GError **error) noexcept
-{
-    const YXPTZPresetHandler *handler = current();
-    if (handler == nullptr) {
-        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
-        return false;
-    }
-    return check_group(group, error) && check_channel(channel, handler->num_video_channels, error);
-}
-
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
@@ -72,7 +59,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_destroy(GError **error) noe
     ENTRY_CHECK(error, FALSE);
     YXPTZPresetHandler *handler = current();
     if (handler == nullptr) {
-        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
+        set_error(error, YX_PTZ_ERROR_INSTANCE, PRESET_HANDLER_MISSING);
         return FALSE;
     }
     instance.store(nullptr, std::memory_order_release);
