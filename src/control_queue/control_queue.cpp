@@ -102,13 +102,12 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noex
         return FALSE;
     }
 
+    // A queue without a group has nothing to remove: destroying NULL succeeds.
     gboolean result = TRUE;
-    if (queue->group != nullptr) {
-        g_autoptr(GError) local = nullptr;
-        if (!_yx_ptz_control_queue_group_destroy(queue->group, &local)) {
-            g_propagate_error(error, g_steal_pointer(&local));
-            result = FALSE;
-        }
+    g_autoptr(GError) local = nullptr;
+    if (!_yx_ptz_control_queue_group_destroy(queue->group, &local)) {
+        g_propagate_error(error, g_steal_pointer(&local));
+        result = FALSE;
     }
     instance.store(nullptr, std::memory_order_release);
     g_slice_free1(sizeof(YXPTZControlQueue), queue);
