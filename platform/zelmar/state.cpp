@@ -81,14 +81,12 @@ class Reader
     {
         if (!ok_)
             return {};
-        gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
+        g_autofree gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
         if (raw == nullptr) {
             bad(group, key, "missing");
             return {};
         }
-        std::string value(raw);
-        g_free(raw);
-        return value;
+        return std::string(raw);
     }
 
     gint64 integer(const std::string &group, const char *key, gint64 min, gint64 max)
@@ -115,13 +113,12 @@ class Reader
     {
         if (!ok_)
             return {};
-        gchar *raw = g_key_file_get_string(file_, group.c_str(), key, nullptr);
+        g_autofree gchar *raw = g_key_file_get_string(file_, group.c_str(), key, nullptr);
         if (raw == nullptr) {
             bad(group, key, "missing or not a string");
             return {};
         }
         std::string value(raw);
-        g_free(raw);
         if (!valid_name(value.c_str(), max, allow_empty))
             bad(group, key, "not a valid name");
         return value;
@@ -133,12 +130,11 @@ class Reader
         const std::string t = text(group, key);
         if (!ok_ || t.empty())
             return out;
-        gchar **parts = g_strsplit(t.c_str(), ";", -1);
+        g_auto(GStrv) parts = g_strsplit(t.c_str(), ";", -1);
         for (int i = 0; parts[i] != nullptr; i++) {
             if (parts[i][0] != '\0' || parts[i + 1] != nullptr)
                 out.emplace_back(parts[i]);
         }
-        g_strfreev(parts);
         return out;
     }
 
@@ -169,14 +165,13 @@ class Reader
     {
         if (!ok_)
             return;
-        gchar **present = g_key_file_get_keys(file_, group.c_str(), nullptr, nullptr);
+        g_auto(GStrv) present = g_key_file_get_keys(file_, group.c_str(), nullptr, nullptr);
         for (int i = 0; present != nullptr && present[i] != nullptr; i++) {
             if (keys.count(present[i]) == 0) {
                 bad(group, present[i], "unknown key");
                 break;
             }
         }
-        g_strfreev(present);
     }
 
   private:
@@ -200,14 +195,13 @@ bool parse_group_name(const char *group, const char *prefix, int parts, gint64 o
 {
     if (!g_str_has_prefix(group, prefix))
         return false;
-    gchar **words = g_strsplit(group + std::strlen(prefix), " ", -1);
+    g_auto(GStrv) words = g_strsplit(group + std::strlen(prefix), " ", -1);
     bool ok = g_strv_length(words) == static_cast<guint>(parts);
     for (int i = 0; ok && i < parts; i++) {
         ok = words[i][0] != '\0' && words[i][0] != '+' && words[i][0] != '-' &&
              std::strlen(words[i]) <= 10 && parse_int(words[i], out[i]) &&
              g_ascii_isdigit(words[i][0]) && !(words[i][0] == '0' && words[i][1] != '\0');
     }
-    g_strfreev(words);
     return ok;
 }
 
@@ -340,7 +334,7 @@ State initial_state(const Config &config, gint64 now)
 
 std::string state_to_text(const State &state)
 {
-    GKeyFile *f = g_key_file_new();
+    g_autoptr(GKeyFile) f = g_key_file_new();
     set_int(f, "camera", "format", STATE_FORMAT);
     set_int(f, "camera", "channels", static_cast<gint64>(state.channels.size()));
     set_int(f, "camera", "next_group_id", state.next_group_id);
@@ -384,11 +378,8 @@ std::string state_to_text(const State &state)
         }
     }
     gsize length = 0;
-    gchar *data = g_key_file_to_data(f, &length, nullptr);
-    std::string text(data, length);
-    g_free(data);
-    g_key_file_free(f);
-    return text;
+    g_autofree gchar *data = g_key_file_to_data(f, &length, nullptr);
+    return std::string(data, length);
 }
 
 gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,
@@ -398,11 +389,10 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
         fail(error, ERROR_STATE, "it holds binary data");
         return FALSE;
     }
-    GKeyFile *f = g_key_file_new();
-    OwnedError parse_error;
-    if (!g_key_file_load_from_data(f, text, length, G_KEY_FILE_NONE, parse_error.out())) {
-        fail(error, ERROR_STATE, "%s", parse_error.message());
-        g_key_file_free(f);
+    g_autoptr(GKeyFile) f = g_key_file_new();
+    g_autoptr(GError) parse_error = nullptr;
+    if (!g_key_file_load_from_data(f, text, length, G_KEY_FILE_NONE, &parse_error)) {
+        fail(error, ERROR_STATE, "%s", parse_error->message);
         return FALSE;
     }
 
@@ -422,7 +412,7 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
     state.channels.resize(config.channels.size());
 
     // Groups first: the queues refer to them.
-    gchar **groups = g_key_file_get_groups(f, nullptr);
+    g_auto(GStrv) groups = g_key_file_get_groups(f, nullptr);
     std::set<gint64> channels_seen;
     for (int pass = 0; pass < 2 && r.ok(); pass++) {
         for (int i = 0; r.ok() && groups[i] != nullptr; i++) {
@@ -464,10 +454,8 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
             }
         }
     }
-    g_strfreev(groups);
     if (r.ok() && channels_seen.size() != static_cast<size_t>(channels))
         r.bad("camera", "channels", "a [channel N] group is missing");
-    g_key_file_free(f);
     if (!r.ok())
         return FALSE;
     for (ChannelState &c : state.channels) {

@@ -34,8 +34,8 @@ struct Fd {
 
 std::string dir_of(const std::string &path)
 {
-    GCharPtr dir(g_path_get_dirname(path.c_str()));
-    return dir.p;
+    g_autofree gchar *dir = g_path_get_dirname(path.c_str());
+    return dir;
 }
 
 bool lock(int fd, Access access)
@@ -108,12 +108,12 @@ gboolean read_state(const Config &config, const std::string &path, gint64 now, S
              g_strerror(errno));
         return FALSE;
     }
-    OwnedError why;
-    if (!state_from_text(text.data(), text.size(), config, out, why.out())) {
+    g_autoptr(GError) why = nullptr;
+    if (!state_from_text(text.data(), text.size(), config, out, &why)) {
         fail(error, ERROR_STATE,
              "the state file %s is corrupt (%s); it is left as it is: move it away or set "
              "ZELMAR_SIM_STATE to another file",
-             path.c_str(), why.message());
+             path.c_str(), why->message);
         return FALSE;
     }
     return TRUE;
@@ -122,8 +122,8 @@ gboolean read_state(const Config &config, const std::string &path, gint64 now, S
 gboolean write_state(const std::string &path, const State &state, GError **error)
 {
     const std::string dir = dir_of(path);
-    GCharPtr base(g_path_get_basename(path.c_str()));
-    std::string temp = dir + "/." + base.p + ".XXXXXX";
+    g_autofree gchar *base = g_path_get_basename(path.c_str());
+    std::string temp = dir + "/." + base + ".XXXXXX";
     Fd file(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0600));
     const std::string text = state_to_text(state);
     bool ok = file.fd >= 0 && write_all(file.fd, text) && fsync(file.fd) == 0;
@@ -200,9 +200,9 @@ std::string default_state_path(const char *config_path)
     base += "/zelmar-sim/";
     if (config_path == nullptr)
         return base + "camera.state";
-    GCharPtr absolute(g_canonicalize_filename(config_path, nullptr));
-    GCharPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute.p, -1));
-    return base + "camera-" + std::string(digest.p, 12) + ".state";
+    g_autofree gchar *absolute = g_canonicalize_filename(config_path, nullptr);
+    g_autofree gchar *digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute, -1);
+    return base + "camera-" + std::string(digest, 12) + ".state";
 }
 
 } // namespace zelmar_sim
