@@ -119,25 +119,50 @@ gboolean read_state(const Config &config, const std::string &path, gint64 now, S
     return TRUE;
 }
 
+// Writers hold the exclusive lock, so one temporary name serves them all; a
+// file of that name is what a writer killed before its rename left behind.
+std::string temp_path(const std::string &path, const std::string &dir)
+{
+    g_autofree gchar *base = g_path_get_basename(path.c_str());
+    return dir + "/." + base + ".tmp";
+}
+
+int create_temp(const std::string &temp)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    int fd = open(temp.c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && g_unlink(temp.c_str()) == 0)
+        fd = open(temp.c_str(), flags, 0600);
+    return fd;
+}
+
 gboolean write_state(const std::string &path, const State &state, GError **error)
 {
     const std::string dir = dir_of(path);
-    g_autofree gchar *base = g_path_get_basename(path.c_str());
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    Fd file(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0600));
+    const std::string temp = temp_path(path, dir);
+    Fd file(create_temp(temp));
+    if (file.fd < 0) {
+        fail(error, ERROR_STATE,
+             "cannot write the state file %s: cannot create a file in its folder %s: %s",
+             path.c_str(), dir.c_str(), g_strerror(errno));
+        return FALSE;
+    }
     const std::string text = state_to_text(state);
-    bool ok = file.fd >= 0 && write_all(file.fd, text) && fsync(file.fd) == 0;
-    const int saved = errno;
-    if (file.fd >= 0) {
-        ok = close(file.fd) == 0 && ok;
-        file.fd = -1;
-        ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok)
-            g_unlink(temp.c_str());
+    bool ok = write_all(file.fd, text) && fsync(file.fd) == 0;
+    int saved = errno;
+    if (close(file.fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    file.fd = -1;
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
     }
     if (!ok) {
-        fail(error, ERROR_STATE, "cannot write the state file %s: %s", path.c_str(),
-             g_strerror(saved != 0 ? saved : errno));
+        g_unlink(temp.c_str());
+        fail(error, ERROR_STATE, "cannot write the state file %s in the folder %s: %s",
+             path.c_str(), dir.c_str(), g_strerror(saved));
         return FALSE;
     }
     // The rename itself must reach the disk too.
@@ -147,13 +172,32 @@ gboolean write_state(const std::string &path, const State &state, GError **error
     return TRUE;
 }
 
+// Opens the lock file for flock(), which needs no write access, creating it
+// when it is missing. Non-blocking, so that a FIFO there cannot hang us.
+int open_lock(const std::string &lock_path)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = open(lock_path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return open(lock_path.c_str(), flags | O_CREAT, 0600);
+}
+
+// Whether a failure to make a file means only that the folder takes none.
+bool folder_refuses(int err)
+{
+    return err == EACCES || err == EPERM || err == EROFS || err == ENOENT;
+}
+
 } // namespace
 
 gboolean with_state(const Config &config, const std::string &path, Access access, const StateFn &fn,
                     GError **error)
 {
+    const bool writing = access == Access::write;
     const std::string dir = dir_of(path);
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+    // A read needs no folder: without one there is no state file either.
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0 && writing) {
         fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s", dir.c_str(),
              g_strerror(errno));
         return FALSE;
@@ -168,8 +212,17 @@ gboolean with_state(const Config &config, const std::string &path, Access access
         return FALSE;
     }
     const std::string lock_path = path + ".lock";
-    Fd lock_file(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
-    if (lock_file.fd < 0 || !lock(lock_file.fd, access)) {
+    Fd lock_file(open_lock(lock_path));
+    // In a folder that takes no lock file, a read goes without the lock: the
+    // state file is only ever replaced whole, by rename.
+    if (lock_file.fd < 0 && (writing || !folder_refuses(errno))) {
+        fail(error, ERROR_STATE,
+             "cannot %s the state file %s: cannot create its lock file %s in the folder %s: %s",
+             writing ? "change" : "read", path.c_str(), lock_path.c_str(), dir.c_str(),
+             g_strerror(errno));
+        return FALSE;
+    }
+    if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
         fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path.c_str(),
              lock_path.c_str(), g_strerror(errno));
         return FALSE;
@@ -182,7 +235,7 @@ gboolean with_state(const Config &config, const std::string &path, Access access
         return FALSE;
     if (!fn(state, now, error))
         return FALSE;
-    if (access == Access::write)
+    if (writing)
         return write_state(path, state, error);
     return TRUE;
 }

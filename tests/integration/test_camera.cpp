@@ -6,6 +6,10 @@
 #include <set>
 #include <vector>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,9 @@ namespace
 {
 
 using sandbox::eventually;
+using sandbox::exited;
+using sandbox::hidden_files;
+using sandbox::in_child;
 using sandbox::read_file;
 using sandbox::write_file;
 
@@ -813,6 +820,140 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
               std::string::npos);
     EXPECT_FALSE(g_file_test((state_path() + ".lock").c_str(), G_FILE_TEST_EXISTS));
     g_unlink(state_path().c_str());
+}
+
+// Makes `dir` read-only for this process and its children: a read-only bind
+// mount in a mount namespace of its own for root (whom permissions do not
+// stop), else the folder's permissions (the caller restores them).
+bool make_read_only(const std::string &dir)
+{
+    if (geteuid() != 0)
+        return chmod(dir.c_str(), 0500) == 0;
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+constexpr int SKIPPED = 77;
+
+// A change the folder refuses names the folder and the reason.
+void expect_refused_write(const Err &err, const std::string &dir)
+{
+    EXPECT_TRUE(err.is(ERROR_STATE)) << err.message();
+    const std::string m = err.message();
+    EXPECT_NE(m.find("folder " + dir + ": "), std::string::npos) << m;
+    EXPECT_TRUE(g_str_has_suffix(m.c_str(), g_strerror(EROFS)) ||
+                g_str_has_suffix(m.c_str(), g_strerror(EACCES)))
+        << m;
+}
+
+TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    const std::string good = read_file(state_path());
+    const std::string lock = state_path() + ".lock";
+
+    for (const bool with_lock : {true, false}) {
+        SCOPED_TRACE(with_lock ? "with its lock file" : "without a lock file");
+        if (!with_lock)
+            g_unlink(lock.c_str());
+        const int code = in_child([&] {
+            if (!make_read_only(dir_))
+                _exit(SKIPPED);
+            zelmar_cleanup();
+            EXPECT_TRUE(zelmar_init());
+            EXPECT_EQ(presets(1, "app").entries.size(), 1u);
+            EXPECT_EQ(status().pan, 0.0f);
+            Err err;
+            EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+            expect_refused_write(err, dir_);
+            gint32 id = 0;
+            EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
+            expect_refused_write(err, dir_);
+        });
+        chmod(dir_.c_str(), 0700);
+        if (exited(code, SKIPPED))
+            GTEST_SKIP() << "cannot make a read-only folder here";
+        EXPECT_TRUE(exited(code));
+        EXPECT_EQ(read_file(state_path()), good);
+        EXPECT_EQ(g_file_test(lock.c_str(), G_FILE_TEST_EXISTS), with_lock);
+        EXPECT_TRUE(hidden_files(dir_).empty());
+    }
+
+    // Without a state file it is a fresh camera until the first change.
+    g_unlink(state_path().c_str());
+    const int code = in_child([&] {
+        if (!make_read_only(dir_))
+            _exit(SKIPPED);
+        zelmar_cleanup();
+        EXPECT_TRUE(zelmar_init());
+        EXPECT_FALSE(moving());
+        Err err;
+        gint32 id = 0;
+        EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
+        expect_refused_write(err, dir_);
+    });
+    chmod(dir_.c_str(), 0700);
+    EXPECT_TRUE(exited(code));
+    EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS));
+}
+
+// A full disk, simulated with the file size limit and SIGXFSZ ignored, so
+// that write() fails (EFBIG) where a full disk fails it with ENOSPC.
+TEST_F(Camera, FullDiskLeavesTheStateFileAsItWas)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    const std::string good = read_file(state_path());
+
+    const int code = in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {64, 64};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Err err;
+        EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()));
+        EXPECT_TRUE(err.is(ERROR_STATE));
+        EXPECT_EQ(err.message(), "cannot write the state file " + state_path() + " in the folder " +
+                                     dir_ + ": " + g_strerror(EFBIG));
+        EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+        EXPECT_TRUE(err.is(ERROR_STATE));
+        EXPECT_EQ(presets(1, "app").entries.size(), 1u);
+    });
+    EXPECT_TRUE(exited(code));
+    EXPECT_EQ(read_file(state_path()), good);
+    EXPECT_TRUE(hidden_files(dir_).empty());
+}
+
+TEST_F(Camera, LaterWriterRemovesWhatAKilledWriterLeft)
+{
+    start();
+    add_group("app");
+    const std::string good = read_file(state_path());
+
+    // The file size limit kills the writer in the middle of its temporary file.
+    const int code = in_child([&] {
+        const struct rlimit none = {0, 0}, small = {64, 64};
+        setrlimit(RLIMIT_CORE, &none);
+        setrlimit(RLIMIT_FSIZE, &small);
+        gint32 number = 0;
+        zelmar_create_preset_name(1, "app", 0, "gate", &number, nullptr);
+    });
+    ASSERT_TRUE(WIFSIGNALED(code) && WTERMSIG(code) == SIGXFSZ) << code;
+    EXPECT_EQ(hidden_files(dir_).size(), 1u);
+    EXPECT_EQ(read_file(state_path()), good);
+
+    gint32 number = 0;
+    Err err;
+    EXPECT_TRUE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()))
+        << err.message();
+    EXPECT_TRUE(hidden_files(dir_).empty());
+    EXPECT_EQ(presets(1, "app").entries.size(), 1u);
 }
 
 // --- watching and breaking --------------------------------------------------
