@@ -47,8 +47,8 @@ read_channel(Context &c, gint channel,
              GError **error)
 {
     const ChannelConfig *cc = channel_config(c, channel, error);
-    return with_state(
-        c.config, c.state_path, Access::read,
+    return c.store.with_state(
+        Access::read,
         [&](State &s, gint64 now, GError **) -> gboolean {
             use(*cc, s.channels[static_cast<size_t>(channel - 1)], now);
             return TRUE;
@@ -83,9 +83,10 @@ gboolean zelmar_add_user_group(const gchar *name, gint32 priority, gint32 poll_t
                                gint32 flags, gint32 control_timeout, gint32 *group_id,
                                GError **error)
 {
-    const std::string args =
-        format("name=%s, priority=%d, poll_timeout=%d, flags=%d, control_timeout=%d",
-               quoted(name).c_str(), priority, poll_timeout, flags, control_timeout);
+    const auto args = [&] {
+        return format("name=%s, priority=%d, poll_timeout=%d, flags=%d, control_timeout=%d",
+                      quoted(name).c_str(), priority, poll_timeout, flags, control_timeout);
+    };
     if (group_id != nullptr)
         *group_id = -1;
     return run("zelmar_add_user_group", args, error,
@@ -95,8 +96,8 @@ gboolean zelmar_add_user_group(const gchar *name, gint32 priority, gint32 poll_t
                        return FALSE;
                    }
                    gint32 id = -1;
-                   if (!with_state(
-                           c.config, c.state_path, Access::write,
+                   if (!c.store.with_state(
+                           Access::write,
                            [&](State &s, gint64, GError **err) -> gboolean {
                                return add_group(s, name, priority, poll_timeout, flags,
                                                 control_timeout, id, err);
@@ -111,15 +112,16 @@ gboolean zelmar_add_user_group(const gchar *name, gint32 priority, gint32 poll_t
 
 gboolean zelmar_remove_user_group(gint32 group_id, GError **error)
 {
-    return run("zelmar_remove_user_group", format("group_id=%d", group_id), error,
-               [&](Context &c, std::string &, GError **e) -> gboolean {
-                   return with_state(
-                       c.config, c.state_path, Access::write,
-                       [&](State &s, gint64 now, GError **err) -> gboolean {
-                           return remove_group(s, group_id, now, err);
-                       },
-                       e);
-               });
+    return run(
+        "zelmar_remove_user_group", [&] { return format("group_id=%d", group_id); }, error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return c.store.with_state(
+                Access::write,
+                [&](State &s, gint64 now, GError **err) -> gboolean {
+                    return remove_group(s, group_id, now, err);
+                },
+                e);
+        });
 }
 
 gboolean zelmar_queue(gint channel, const gchar *group, gint32 reserved, gint32 request,
@@ -127,9 +129,11 @@ gboolean zelmar_queue(gint channel, const gchar *group, gint32 reserved, gint32 
 {
     static const char *const names[] = {"ask", "drop", "query", "poll"};
     const bool known = request >= QUEUE_ASK && request <= QUEUE_POLL;
-    const std::string args =
-        format("channel=%d, group=%s, reserved=%d, request=%d%s%s", channel, quoted(group).c_str(),
-               reserved, request, known ? " " : "", known ? names[request] : "");
+    const auto args = [&] {
+        return format("channel=%d, group=%s, reserved=%d, request=%d%s%s", channel,
+                      quoted(group).c_str(), reserved, request, known ? " " : "",
+                      known ? names[request] : "");
+    };
     return run(
         "zelmar_queue", args, error, [&](Context &c, std::string &detail, GError **e) -> gboolean {
             if (channel_config(c, channel, e) == nullptr)
@@ -174,8 +178,10 @@ gboolean zelmar_move_ptz_ext(gint32 invoke_type, gint channel, const gchar *grou
     const gint32 spare[23] = {reserved, pan2, pan3, tilt2, tilt3, zoom2, zoom3, w17,
                               w18,      w19,  w20,  w21,   w22,   w23,   w24,   w25,
                               w26,      w27,  w28,  w30,   w31,   w33,   w34};
-    const std::string args =
-        move_args(invoke_type, channel, group, move.kinds, move.values, speed, cont_arg, spare);
+    const auto args = [&] {
+        return move_args(invoke_type, channel, group, move.kinds, move.values, speed, cont_arg,
+                         spare);
+    };
     return run("zelmar_move_ptz_ext", args, error,
                [&](Context &c, std::string &, GError **e) -> gboolean {
                    const ChannelConfig *cc = channel_config(c, channel, e);
@@ -195,144 +201,167 @@ gboolean zelmar_move_ptz_ext(gint32 invoke_type, gint channel, const gchar *grou
 
 gboolean zelmar_get_ptz_status(gint channel, ZelmarPtzStatus **status, GError **error)
 {
-    return run("zelmar_get_ptz_status", channel_arg(channel), error,
-               [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   if (channel_config(c, channel, e) == nullptr)
-                       return FALSE;
-                   if (status == nullptr) {
-                       fail(e, ERROR_INVALID, "the status pointer is missing");
-                       return FALSE;
-                   }
-                   ZelmarPtzStatus record{};
-                   if (!read_channel(
-                           c, channel,
-                           [&](const ChannelConfig &cc, const ChannelState &cs, gint64 now) {
-                               record = status_of(cc, cs, now, c.config.time_scale);
-                           },
-                           e))
-                       return FALSE;
-                   *status = copy_of(record);
-                   detail = status_detail(record);
-                   return TRUE;
-               });
+    return run(
+        "zelmar_get_ptz_status", [&] { return channel_arg(channel); }, error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            if (channel_config(c, channel, e) == nullptr)
+                return FALSE;
+            if (status == nullptr) {
+                fail(e, ERROR_INVALID, "the status pointer is missing");
+                return FALSE;
+            }
+            ZelmarPtzStatus record{};
+            if (!read_channel(
+                    c, channel,
+                    [&](const ChannelConfig &cc, const ChannelState &cs, gint64 now) {
+                        record = status_of(cc, cs, now, c.config.time_scale);
+                    },
+                    e))
+                return FALSE;
+            *status = copy_of(record);
+            if (c.trace.enabled())
+                detail = status_detail(record);
+            return TRUE;
+        });
 }
 
 gboolean zelmar_get_ptz_limits(gint channel, ZelmarPtzLimits **limits, GError **error)
 {
-    return run("zelmar_get_ptz_limits", channel_arg(channel), error,
-               [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   const ChannelConfig *cc = channel_config(c, channel, e);
-                   if (cc == nullptr)
-                       return FALSE;
-                   if (limits == nullptr) {
-                       fail(e, ERROR_INVALID, "the limits pointer is missing");
-                       return FALSE;
-                   }
-                   const ZelmarPtzLimits r{cc->pan.min,  cc->pan.max,  cc->tilt.min,
-                                           cc->tilt.max, cc->zoom.min, cc->zoom.max};
-                   *limits = copy_of(r);
-                   detail = format(" pan=%d..%d tilt=%d..%d zoom=%d..%d", r.min_pan, r.max_pan,
-                                   r.min_tilt, r.max_tilt, r.min_zoom, r.max_zoom);
-                   return TRUE;
-               });
+    return run(
+        "zelmar_get_ptz_limits", [&] { return channel_arg(channel); }, error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            const ChannelConfig *cc = channel_config(c, channel, e);
+            if (cc == nullptr)
+                return FALSE;
+            if (limits == nullptr) {
+                fail(e, ERROR_INVALID, "the limits pointer is missing");
+                return FALSE;
+            }
+            const ZelmarPtzLimits r{cc->pan.min,  cc->pan.max,  cc->tilt.min,
+                                    cc->tilt.max, cc->zoom.min, cc->zoom.max};
+            *limits = copy_of(r);
+            detail = format(" pan=%d..%d tilt=%d..%d zoom=%d..%d", r.min_pan, r.max_pan, r.min_tilt,
+                            r.max_tilt, r.min_zoom, r.max_zoom);
+            return TRUE;
+        });
 }
 
 gboolean zelmar_get_ptz_driver_capabilities(gint channel, ZelmarPtzCapabilities **caps,
                                             GError **error)
 {
-    return run("zelmar_get_ptz_driver_capabilities", channel_arg(channel), error,
-               [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   const ChannelConfig *cc = channel_config(c, channel, e);
-                   if (cc == nullptr)
-                       return FALSE;
-                   if (caps == nullptr) {
-                       fail(e, ERROR_INVALID, "the capabilities pointer is missing");
-                       return FALSE;
-                   }
-                   const ZelmarPtzCapabilities r{
-                       cc->capabilities, static_cast<gint32>(std::lround(cc->max_pan_speed)),
-                       static_cast<gint32>(std::lround(cc->max_tilt_speed)),
-                       static_cast<gint32>(std::lround(cc->max_zoom_speed))};
-                   *caps = copy_of(r);
-                   detail = format(" mask=0x%03X", r.mask);
-                   return TRUE;
-               });
+    return run(
+        "zelmar_get_ptz_driver_capabilities", [&] { return channel_arg(channel); }, error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            const ChannelConfig *cc = channel_config(c, channel, e);
+            if (cc == nullptr)
+                return FALSE;
+            if (caps == nullptr) {
+                fail(e, ERROR_INVALID, "the capabilities pointer is missing");
+                return FALSE;
+            }
+            const ZelmarPtzCapabilities r{cc->capabilities,
+                                          static_cast<gint32>(std::lround(cc->max_pan_speed)),
+                                          static_cast<gint32>(std::lround(cc->max_tilt_speed)),
+                                          static_cast<gint32>(std::lround(cc->max_zoom_speed))};
+            *caps = copy_of(r);
+            detail = format(" mask=0x%03X", r.mask);
+            return TRUE;
+        });
 }
 
 gboolean zelmar_is_ptz_moving(gint channel, gboolean *is_moving, GError **error)
 {
-    return run("zelmar_is_ptz_moving", channel_arg(channel), error,
-               [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   if (channel_config(c, channel, e) == nullptr)
-                       return FALSE;
-                   if (is_moving == nullptr) {
-                       fail(e, ERROR_INVALID, "the is_moving pointer is missing");
-                       return FALSE;
-                   }
-                   bool moving = false;
-                   if (!read_channel(
-                           c, channel,
-                           [&](const ChannelConfig &cc, const ChannelState &cs, gint64 now) {
-                               moving = channel_moving(cc, cs, now, c.config.time_scale);
-                           },
-                           e))
-                       return FALSE;
-                   *is_moving = moving ? TRUE : FALSE;
-                   detail = moving ? " moving" : " still";
-                   return TRUE;
-               });
+    return run(
+        "zelmar_is_ptz_moving", [&] { return channel_arg(channel); }, error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            if (channel_config(c, channel, e) == nullptr)
+                return FALSE;
+            if (is_moving == nullptr) {
+                fail(e, ERROR_INVALID, "the is_moving pointer is missing");
+                return FALSE;
+            }
+            bool moving = false;
+            if (!read_channel(
+                    c, channel,
+                    [&](const ChannelConfig &cc, const ChannelState &cs, gint64 now) {
+                        moving = channel_moving(cc, cs, now, c.config.time_scale);
+                    },
+                    e))
+                return FALSE;
+            *is_moving = moving ? TRUE : FALSE;
+            detail = moving ? " moving" : " still";
+            return TRUE;
+        });
 }
 
 gboolean zelmar_create_preset_name(gint channel, const gchar *group, gint32 reserved,
                                    const gchar *name, gint32 *number, GError **error)
 {
-    return run("zelmar_create_preset_name",
-               preset_args(channel, group, reserved, PresetRef{0, name, true}), error,
-               [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   return create_preset(c, channel, group, name, number, detail, e);
-               });
+    return run(
+        "zelmar_create_preset_name",
+        [&] {
+            return preset_args(channel, group, reserved, PresetRef{0, name, true});
+        },
+        error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            return create_preset(c, channel, group, name, number, detail, e);
+        });
 }
 
 gboolean zelmar_remove_preset_number(gint channel, const gchar *group, gint32 reserved,
                                      gint32 number, GError **error)
 {
     const PresetRef ref{number, nullptr, false};
-    return run("zelmar_remove_preset_number", preset_args(channel, group, reserved, ref), error,
-               [&](Context &c, std::string &, GError **e) -> gboolean {
-                   return remove_preset(c, channel, group, ref, e);
-               });
+    return run(
+        "zelmar_remove_preset_number", [&] { return preset_args(channel, group, reserved, ref); },
+        error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return remove_preset(c, channel, group, ref, e);
+        });
 }
 
 gboolean zelmar_remove_preset_name(gint channel, const gchar *group, gint32 reserved,
                                    const gchar *name, GError **error)
 {
     const PresetRef ref{0, name, true};
-    return run("zelmar_remove_preset_name", preset_args(channel, group, reserved, ref), error,
-               [&](Context &c, std::string &, GError **e) -> gboolean {
-                   return remove_preset(c, channel, group, ref, e);
-               });
+    return run(
+        "zelmar_remove_preset_name", [&] { return preset_args(channel, group, reserved, ref); },
+        error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return remove_preset(c, channel, group, ref, e);
+        });
 }
 
 gboolean zelmar_set_preset_number(gint channel, const gchar *group, gint32 reserved, gint32 number,
                                   gint32 preset_arg, GError **error)
 {
     const PresetRef ref{number, nullptr, false};
-    return run("zelmar_set_preset_number",
-               preset_args(channel, group, reserved, ref) + format(", preset_arg=%d", preset_arg),
-               error, [&](Context &c, std::string &, GError **e) -> gboolean {
-                   return set_preset(c, channel, group, ref, preset_arg, e);
-               });
+    return run(
+        "zelmar_set_preset_number",
+        [&] {
+            return preset_args(channel, group, reserved, ref) +
+                   format(", preset_arg=%d", preset_arg);
+        },
+        error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return set_preset(c, channel, group, ref, preset_arg, e);
+        });
 }
 
 gboolean zelmar_set_preset_name(gint channel, const gchar *group, gint32 reserved,
                                 const gchar *name, gint32 preset_arg, GError **error)
 {
     const PresetRef ref{0, name, true};
-    return run("zelmar_set_preset_name",
-               preset_args(channel, group, reserved, ref) + format(", preset_arg=%d", preset_arg),
-               error, [&](Context &c, std::string &, GError **e) -> gboolean {
-                   return set_preset(c, channel, group, ref, preset_arg, e);
-               });
+    return run(
+        "zelmar_set_preset_name",
+        [&] {
+            return preset_args(channel, group, reserved, ref) +
+                   format(", preset_arg=%d", preset_arg);
+        },
+        error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return set_preset(c, channel, group, ref, preset_arg, e);
+        });
 }
 
 gboolean zelmar_goto_preset_number(gint32 invoke_type, gint channel, const gchar *group,
@@ -340,13 +369,16 @@ gboolean zelmar_goto_preset_number(gint32 invoke_type, gint channel, const gchar
                                    ZelmarCallback callback, gpointer user_data, GError **error)
 {
     const PresetRef ref{number, nullptr, false};
-    return run("zelmar_goto_preset_number",
-               goto_args(invoke_type, channel, group, reserved, format("number=%d, ", number),
-                         speed, callback, user_data),
-               error, [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail,
-                                      e);
-               });
+    return run(
+        "zelmar_goto_preset_number",
+        [&] {
+            return goto_args(invoke_type, channel, group, reserved, format("number=%d, ", number),
+                             speed, callback, user_data);
+        },
+        error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail, e);
+        });
 }
 
 gboolean zelmar_goto_preset_name(gint32 invoke_type, gint channel, const gchar *group,
@@ -354,33 +386,44 @@ gboolean zelmar_goto_preset_name(gint32 invoke_type, gint channel, const gchar *
                                  ZelmarCallback callback, gpointer user_data, GError **error)
 {
     const PresetRef ref{0, name, true};
-    return run("zelmar_goto_preset_name",
-               goto_args(invoke_type, channel, group, reserved, "name=" + quoted(name) + ", ",
-                         speed, callback, user_data),
-               error, [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail,
-                                      e);
-               });
+    return run(
+        "zelmar_goto_preset_name",
+        [&] {
+            return goto_args(invoke_type, channel, group, reserved, "name=" + quoted(name) + ", ",
+                             speed, callback, user_data);
+        },
+        error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail, e);
+        });
 }
 
 gboolean zelmar_goto_home(gint32 invoke_type, gint channel, const gchar *group, gint32 reserved,
                           ZelmarFixed speed, ZelmarCallback callback, gpointer user_data,
                           GError **error)
 {
-    return run("zelmar_goto_home",
-               goto_args(invoke_type, channel, group, reserved, "", speed, callback, user_data),
-               error, [&](Context &c, std::string &, GError **e) -> gboolean {
-                   return goto_home(c, invoke_type, channel, group, speed, callback, e);
-               });
+    return run(
+        "zelmar_goto_home",
+        [&] {
+            return goto_args(invoke_type, channel, group, reserved, "", speed, callback, user_data);
+        },
+        error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return goto_home(c, invoke_type, channel, group, speed, callback, e);
+        });
 }
 
 gboolean zelmar_query_presets(gint channel, const gchar *group, gint32 reserved, gint32 query_arg,
                               ZelmarPreset ***presets, guint16 *count, GError **error)
 {
-    return run("zelmar_query_presets",
-               format("channel=%d, group=%s, reserved=%d, query_arg=%d", channel,
-                      quoted(group).c_str(), reserved, query_arg),
-               error, [&](Context &c, std::string &detail, GError **e) -> gboolean {
-                   return query_presets(c, channel, group, query_arg, presets, count, detail, e);
-               });
+    return run(
+        "zelmar_query_presets",
+        [&] {
+            return format("channel=%d, group=%s, reserved=%d, query_arg=%d", channel,
+                          quoted(group).c_str(), reserved, query_arg);
+        },
+        error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            return query_presets(c, channel, group, query_arg, presets, count, detail, e);
+        });
 }

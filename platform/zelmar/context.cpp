@@ -43,6 +43,7 @@ gboolean setup(Context &c, GError **error)
     } else {
         c.state_path = default_state_path(config_path);
     }
+    c.store.open(c.config, c.state_path);
     return TRUE;
 }
 
@@ -88,9 +89,8 @@ gboolean init_camera()
         ok = FALSE;
     } else if (ok) {
         // A corrupt state file is reported now, where it can be seen.
-        ok = with_state(
-            c.config, c.state_path, Access::read, [](State &, gint64, GError **) { return TRUE; },
-            &error);
+        ok = c.store.with_state(
+            Access::read, [](State &, gint64, GError **) { return TRUE; }, &error);
         if (!ok)
             complain(c, error->message);
     }
@@ -143,7 +143,7 @@ gint count_channels()
     return count;
 }
 
-gboolean run(const char *op, const std::string &args, GError **error, const Body &body)
+gboolean run(const char *op, const Args &args, GError **error, const Body &body)
 {
     Locked locked;
     Context &c = get_context();
@@ -166,7 +166,7 @@ gboolean run(const char *op, const std::string &args, GError **error, const Body
             result += format(": %s", local->message);
         else if (!ok && rule == nullptr)
             result += " without an error";
-        c.trace.line(format("%s(%s) -> %s%s", op, args.c_str(), result.c_str(), detail.c_str()));
+        c.trace.line(format("%s(%s) -> %s%s", op, args().c_str(), result.c_str(), detail.c_str()));
     }
     if (local != nullptr)
         g_propagate_error(error, g_steal_pointer(&local));
@@ -208,8 +208,8 @@ gboolean on_channel(Context &c, gint channel, const char *group_name, Access acc
                     bool controlled, const ChannelFn &fn, GError **error)
 {
     const double ts = c.config.time_scale;
-    return with_state(
-        c.config, c.state_path, access,
+    return c.store.with_state(
+        access,
         [&](State &s, gint64 now, GError **e) -> gboolean {
             const Group *found = find_group(s, group_name, e);
             if (found == nullptr)

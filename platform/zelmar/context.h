@@ -24,6 +24,7 @@ namespace zelmar_sim
 struct Context {
     Config config;
     std::string state_path;
+    Store store; // of state_path
     Trace trace;
     std::vector<FailRule> fail_rules;
     bool ready = false; // false: every call fails with setup_error
@@ -35,12 +36,16 @@ gboolean init_camera();
 gboolean cleanup_camera();
 gint count_channels();
 
-// The work of one call: fills `detail` for the trace line on success.
+// The work of one call: fills `detail` for the trace line on success (the
+// body may leave it when the trace is off).
 using Body = std::function<gboolean(Context &c, std::string &detail, GError **error)>;
 
 // Runs one call under the process-wide lock: applies the settings' error or
 // a ZELMAR_SIM_FAIL rule, else the body, and writes the trace line.
-gboolean run(const char *op, const std::string &args, GError **error, const Body &body);
+// The arguments as the trace line shows them, made only when tracing.
+using Args = std::function<std::string()>;
+
+gboolean run(const char *op, const Args &args, GError **error, const Body &body);
 
 // The configuration of a channel that exists and has PTZ, else NULL.
 const ChannelConfig *channel_config(const Context &c, gint channel, GError **error);

@@ -1,6 +1,7 @@
 #include "state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -34,31 +35,104 @@ const char *mode_name(Mode mode)
     return "idle";
 }
 
-std::string dtostr(double v)
-{
-    gchar buffer[G_ASCII_DTOSTR_BUF_SIZE];
-    return g_ascii_dtostr(buffer, sizeof buffer, v);
-}
+// Writes the key-file text directly, in the layout and with the escapes of
+// GKeyFile (which reads it back), at a fraction of its cost.
+struct Writer {
+    std::string text;
 
-void set_int(GKeyFile *f, const std::string &g, const char *key, gint64 v)
-{
-    g_key_file_set_int64(f, g.c_str(), key, v);
-}
-
-void set_double(GKeyFile *f, const std::string &g, const char *key, double v)
-{
-    g_key_file_set_value(f, g.c_str(), key, dtostr(v).c_str());
-}
-
-void write_axis(GKeyFile *f, const std::string &g, const char *axis, const Axis &a)
-{
-    const std::string p(axis);
-    g_key_file_set_value(f, g.c_str(), (p + "_mode").c_str(), mode_name(a.mode));
-    set_double(f, g, (p + "_origin").c_str(), a.origin);
-    set_int(f, g, (p + "_since").c_str(), a.since);
-    set_double(f, g, (p + "_target").c_str(), a.target);
-    set_double(f, g, (p + "_velocity").c_str(), a.velocity);
-}
+    void digits(gint64 v)
+    {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        text.append(buffer, end);
+    }
+    void group(const char *name)
+    {
+        text += '\n';
+        text += '[';
+        text += name;
+        text += "]\n";
+    }
+    void group(const char *prefix, gint64 a, gint64 b = -1)
+    {
+        text += "\n[";
+        text += prefix;
+        digits(a);
+        if (b >= 0) {
+            text += ' ';
+            digits(b);
+        }
+        text += "]\n";
+    }
+    void key(const char *name)
+    {
+        text += name;
+        text += '=';
+    }
+    void key(const char *prefix, const char *suffix)
+    {
+        text += prefix;
+        text += suffix;
+        text += '=';
+    }
+    void integer(const char *name, gint64 v)
+    {
+        key(name);
+        digits(v);
+        text += '\n';
+    }
+    void double_value(double v)
+    {
+        gchar buffer[G_ASCII_DTOSTR_BUF_SIZE];
+        text += g_ascii_dtostr(buffer, sizeof buffer, v);
+        text += '\n';
+    }
+    void number(const char *name, double v)
+    {
+        key(name);
+        double_value(v);
+    }
+    // Names hold no control characters; a leading space and backslashes
+    // are escaped as GKeyFile escapes them.
+    void string(const char *name, const std::string &value)
+    {
+        key(name);
+        for (size_t i = 0; i < value.size(); i++) {
+            if (value[i] == ' ' && i == 0)
+                text += "\\s";
+            else if (value[i] == '\\')
+                text += "\\\\";
+            else
+                text += value[i];
+        }
+        text += '\n';
+    }
+    template <typename F>
+    void list(const char *name, const std::vector<QueueEntry> &queue, F field)
+    {
+        key(name);
+        for (const QueueEntry &e : queue) {
+            digits(field(e));
+            text += ';';
+        }
+        text += '\n';
+    }
+    void axis(const char *axis, const Axis &a)
+    {
+        key(axis, "_mode");
+        text += mode_name(a.mode);
+        text += '\n';
+        key(axis, "_origin");
+        double_value(a.origin);
+        key(axis, "_since");
+        digits(a.since);
+        text += '\n';
+        key(axis, "_target");
+        double_value(a.target);
+        key(axis, "_velocity");
+        double_value(a.velocity);
+    }
+};
 
 // Reads and checks the values of one group; the first fault is kept and
 // every later read fails at once.
@@ -180,13 +254,17 @@ class Reader
     bool ok_ = true;
 };
 
-std::set<std::string> channel_keys()
+// The keys of a [channel N] group.
+const std::set<std::string> &channel_keys()
 {
-    std::set<std::string> keys{"granted", "queue", "queue_joined", "queue_polled"};
-    for (const char *axis : {"pan", "tilt", "zoom"}) {
-        for (const char *field : {"_mode", "_origin", "_since", "_target", "_velocity"})
-            keys.insert(std::string(axis) + field);
-    }
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> all{"granted", "queue", "queue_joined", "queue_polled"};
+        for (const char *axis : {"pan", "tilt", "zoom"}) {
+            for (const char *field : {"_mode", "_origin", "_since", "_target", "_velocity"})
+                all.insert(std::string(axis) + field);
+        }
+        return all;
+    }();
     return keys;
 }
 
@@ -334,52 +412,42 @@ State initial_state(const Config &config, gint64 now)
 
 std::string state_to_text(const State &state)
 {
-    g_autoptr(GKeyFile) f = g_key_file_new();
-    set_int(f, "camera", "format", STATE_FORMAT);
-    set_int(f, "camera", "channels", static_cast<gint64>(state.channels.size()));
-    set_int(f, "camera", "next_group_id", state.next_group_id);
-    g_key_file_set_comment(f, nullptr, nullptr,
-                           " State of the virtual PTZ camera. Every change is written under a "
-                           "lock and\n atomically; do not edit this file while a camera user "
-                           "runs.",
-                           nullptr);
-
+    Writer w;
+    w.text = "# State of the virtual PTZ camera. Every change is written under a lock and\n"
+             "# atomically; do not edit this file while a camera user runs.\n";
+    w.group("camera");
+    w.integer("format", STATE_FORMAT);
+    w.integer("channels", static_cast<gint64>(state.channels.size()));
+    w.integer("next_group_id", state.next_group_id);
     for (const Group &group : state.groups) {
-        const std::string g = format("group %d", group.id);
-        g_key_file_set_string(f, g.c_str(), "name", group.name.c_str());
-        set_int(f, g, "priority", group.priority);
-        set_int(f, g, "poll_timeout", group.poll_timeout);
-        set_int(f, g, "flags", group.flags);
-        set_int(f, g, "control_timeout", group.control_timeout);
-        set_int(f, g, "users", group.users);
+        w.group("group ", group.id);
+        w.string("name", group.name);
+        w.integer("priority", group.priority);
+        w.integer("poll_timeout", group.poll_timeout);
+        w.integer("flags", group.flags);
+        w.integer("control_timeout", group.control_timeout);
+        w.integer("users", group.users);
     }
     for (size_t i = 0; i < state.channels.size(); i++) {
         const ChannelState &c = state.channels[i];
-        const std::string g = format("channel %zu", i + 1);
-        write_axis(f, g, "pan", c.pan);
-        write_axis(f, g, "tilt", c.tilt);
-        write_axis(f, g, "zoom", c.zoom);
-        std::string ids, joined, polled;
-        for (const QueueEntry &e : c.queue) {
-            ids += format("%d;", e.group_id);
-            joined += format("%" G_GINT64_FORMAT ";", e.joined);
-            polled += format("%" G_GINT64_FORMAT ";", e.last_poll);
-        }
-        g_key_file_set_value(f, g.c_str(), "queue", ids.c_str());
-        g_key_file_set_value(f, g.c_str(), "queue_joined", joined.c_str());
-        g_key_file_set_value(f, g.c_str(), "queue_polled", polled.c_str());
-        set_int(f, g, "granted", c.granted);
+        const gint64 channel = static_cast<gint64>(i + 1);
+        w.group("channel ", channel);
+        w.axis("pan", c.pan);
+        w.axis("tilt", c.tilt);
+        w.axis("zoom", c.zoom);
+        w.list("queue", c.queue, [](const QueueEntry &e) -> gint64 { return e.group_id; });
+        w.list("queue_joined", c.queue, [](const QueueEntry &e) { return e.joined; });
+        w.list("queue_polled", c.queue, [](const QueueEntry &e) { return e.last_poll; });
+        w.integer("granted", c.granted);
         for (const Preset &p : c.presets) {
-            const std::string pg = format("preset %zu %d", i + 1, p.number);
-            g_key_file_set_string(f, pg.c_str(), "name", p.name.c_str());
-            set_double(f, pg, "pan", p.pan);
-            set_double(f, pg, "tilt", p.tilt);
-            set_double(f, pg, "zoom", p.zoom);
+            w.group("preset ", channel, p.number);
+            w.string("name", p.name);
+            w.number("pan", p.pan);
+            w.number("tilt", p.tilt);
+            w.number("zoom", p.zoom);
         }
     }
-    gsize length = 0;
-    g_autofree gchar *data = g_key_file_to_data(f, &length, nullptr);
-    return std::string(data, length);
+    return std::move(w.text);
 }
 
 gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,

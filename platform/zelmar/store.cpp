@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 
 #include "common.h"
+#include "live.h"
 
 namespace zelmar_sim
 {
@@ -80,16 +81,58 @@ bool write_all(int fd, const std::string &text)
     return true;
 }
 
-gboolean read_state(const Config &config, const std::string &path, gint64 now, State &out,
-                    GError **error)
+// Reads the whole state file; `missing` when there is none.
+bool pwrite_all(int fd, const std::string &data, guint64 offset)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool pread_all(int fd, std::string &out, size_t length, guint64 offset)
+{
+    out.resize(length);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The live text in the lock file when it follows the state file `follows`.
+bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &text)
+{
+    std::string bytes;
+    if (!pread_all(fd, bytes, LIVE_HEADER_SIZE, 0) ||
+        !decode_live_header(bytes.data(), bytes.size(), header))
+        return false;
+    return header.follows == follows && header.length <= static_cast<guint64>(MAX_STATE_SIZE) &&
+           pread_all(fd, text, header.length, header.offset) &&
+           live_hash(text.data(), text.size()) == header.text_hash;
+}
+
+gboolean read_text(const std::string &path, std::string &text, bool &missing, GError **error)
 {
     // Non-blocking, so that a FIFO or a device at the path cannot hang the
     // open; it is refused below as not a regular file.
     Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.fd < 0 && errno == ENOENT) {
-        out = initial_state(config, now);
+    missing = file.fd < 0 && errno == ENOENT;
+    if (missing)
         return TRUE;
-    }
     struct stat st {
     };
     if (file.fd < 0 || fstat(file.fd, &st) != 0) {
@@ -102,21 +145,24 @@ gboolean read_state(const Config &config, const std::string &path, gint64 now, S
              path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
         return FALSE;
     }
-    std::string text;
     if (!read_all(file.fd, text, st.st_size)) {
         fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
              g_strerror(errno));
         return FALSE;
     }
-    g_autoptr(GError) why = nullptr;
-    if (!state_from_text(text.data(), text.size(), config, out, &why)) {
-        fail(error, ERROR_STATE,
-             "the state file %s is corrupt (%s); it is left as it is: move it away or set "
-             "ZELMAR_SIM_STATE to another file",
-             path.c_str(), why->message);
-        return FALSE;
-    }
     return TRUE;
+}
+
+// Whether a change must be synced to disk: it touches presets or groups.
+bool durable_change(const State &before, const State &after)
+{
+    if (before.next_group_id != after.next_group_id || before.groups != after.groups)
+        return true;
+    for (size_t i = 0; i < before.channels.size(); i++) {
+        if (before.channels[i].presets != after.channels[i].presets)
+            return true;
+    }
+    return false;
 }
 
 // Writers hold the exclusive lock, so one temporary name serves them all; a
@@ -136,9 +182,9 @@ int create_temp(const std::string &temp)
     return fd;
 }
 
-gboolean write_state(const std::string &path, const State &state, GError **error)
+gboolean write_state(const std::string &path, const std::string &dir, const std::string &text,
+                     bool sync, GError **error)
 {
-    const std::string dir = dir_of(path);
     const std::string temp = temp_path(path, dir);
     Fd file(create_temp(temp));
     if (file.fd < 0) {
@@ -147,8 +193,7 @@ gboolean write_state(const std::string &path, const State &state, GError **error
              path.c_str(), dir.c_str(), g_strerror(errno));
         return FALSE;
     }
-    const std::string text = state_to_text(state);
-    bool ok = write_all(file.fd, text) && fsync(file.fd) == 0;
+    bool ok = write_all(file.fd, text) && (!sync || fsync(file.fd) == 0);
     int saved = errno;
     if (close(file.fd) != 0 && ok) {
         ok = false;
@@ -166,21 +211,22 @@ gboolean write_state(const std::string &path, const State &state, GError **error
         return FALSE;
     }
     // The rename itself must reach the disk too.
-    Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0)
-        fsync(folder.fd);
+    if (sync) {
+        Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd >= 0)
+            fsync(folder.fd);
+    }
     return TRUE;
 }
 
-// Opens the lock file for flock(), which needs no write access, creating it
-// when it is missing. Non-blocking, so that a FIFO there cannot hang us.
-int open_lock(const std::string &lock_path)
+// Opens the lock file for flock(), which needs no write access (writers open
+// it for writing, for the live state), or creates it. Non-blocking, so that
+// a FIFO there cannot hang us.
+int open_lock(const std::string &lock_path, bool writing, bool create)
 {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = open(lock_path.c_str(), flags);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    return open(lock_path.c_str(), flags | O_CREAT, 0600);
+    const int flags =
+        (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+    return open(lock_path.c_str(), flags, 0600);
 }
 
 // Whether a failure to make a file means only that the folder takes none.
@@ -191,52 +237,148 @@ bool folder_refuses(int err)
 
 } // namespace
 
-gboolean with_state(const Config &config, const std::string &path, Access access, const StateFn &fn,
-                    GError **error)
+void Store::open(const Config &config, const std::string &path)
 {
-    const bool writing = access == Access::write;
-    const std::string dir = dir_of(path);
-    // A read needs no folder: without one there is no state file either.
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0 && writing) {
-        fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s", dir.c_str(),
-             g_strerror(errno));
-        return FALSE;
-    }
-    // Something other than a file at the path is refused before a lock file
-    // is made beside it.
+    config_ = &config;
+    path_ = path;
+    dir_ = dir_of(path);
+    cached_ = false;
+}
+
+gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, GError **error)
+{
     struct stat st {
     };
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
-             path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
+    const bool exists = stat(path_.c_str(), &st) == 0;
+    snap.follows = exists ? file_id(st) : FileId{};
+    snap.live = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode)) &&
+                read_live(lock_fd, snap.follows, snap.header, snap.text) &&
+                parse(snap.text, snap.state, nullptr);
+    if (snap.live)
+        return TRUE;
+    // The state file, then; a live copy that does not check out is replaced
+    // at the next change.
+    bool missing = false;
+    snap.text.clear();
+    if (!read_text(path_, snap.text, missing, error))
+        return FALSE;
+    if (missing) {
+        snap.state = initial_state(*config_, now);
+        return TRUE;
+    }
+    g_autoptr(GError) why = nullptr;
+    if (!parse(snap.text, snap.state, &why)) {
+        fail(error, ERROR_STATE,
+             "the state file %s is corrupt (%s); it is left as it is: move it away or set "
+             "ZELMAR_SIM_STATE to another file",
+             path_.c_str(), why->message);
         return FALSE;
     }
-    const std::string lock_path = path + ".lock";
-    Fd lock_file(open_lock(lock_path));
+    return TRUE;
+}
+
+bool Store::parse(const std::string &text, State &out, GError **error)
+{
+    if (cached_ && text == text_) {
+        out = state_;
+        return true;
+    }
+    if (!state_from_text(text.data(), text.size(), *config_, out, error))
+        return false;
+    remember(text, out);
+    return true;
+}
+
+void Store::remember(const std::string &text, const State &state)
+{
+    cached_ = true;
+    text_ = text;
+    state_ = state;
+}
+
+gboolean Store::write_live(int lock_fd, const Snapshot &snap, const std::string &text,
+                           const FileId &follows, GError **error)
+{
+    LiveHeader header;
+    header.length = text.size();
+    header.offset = live_place(snap.live ? &snap.header : nullptr, header.length);
+    header.text_hash = live_hash(text.data(), text.size());
+    header.follows = follows;
+    if (!pwrite_all(lock_fd, text, header.offset) ||
+        !pwrite_all(lock_fd, encode_live_header(header), 0)) {
+        fail(error, ERROR_STATE,
+             "cannot write the state file's lock file %s.lock in the folder %s: %s", path_.c_str(),
+             dir_.c_str(), g_strerror(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
+{
+    const bool writing = access == Access::write;
+    const std::string lock_path = path_ + ".lock";
+    Fd lock_file(open_lock(lock_path, writing, false));
+    if (lock_file.fd < 0 && errno == ENOENT) {
+        // A read needs no folder: without one there is no state file either.
+        if (g_mkdir_with_parents(dir_.c_str(), 0700) != 0 && writing) {
+            fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s",
+                 dir_.c_str(), g_strerror(errno));
+            return FALSE;
+        }
+        // Something other than a file at the path is refused before a lock
+        // file is made beside it.
+        struct stat st {
+        };
+        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
+                 path_.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
+            return FALSE;
+        }
+        lock_file.fd = open_lock(lock_path, writing, true);
+    }
     // In a folder that takes no lock file, a read goes without the lock: the
     // state file is only ever replaced whole, by rename.
     if (lock_file.fd < 0 && (writing || !folder_refuses(errno))) {
         fail(error, ERROR_STATE,
-             "cannot %s the state file %s: cannot create its lock file %s in the folder %s: %s",
-             writing ? "change" : "read", path.c_str(), lock_path.c_str(), dir.c_str(),
-             g_strerror(errno));
+             "cannot %s the state file %s: its lock file %s cannot be %s in the folder %s: %s",
+             writing ? "change" : "read", path_.c_str(), lock_path.c_str(),
+             writing ? "written" : "made", dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
     if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
-        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path.c_str(),
+        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path_.c_str(),
              lock_path.c_str(), g_strerror(errno));
         return FALSE;
     }
     // The time is taken under the lock, so that changes are stamped in the
     // order they are made.
     const gint64 now = g_get_real_time();
-    State state;
-    if (!read_state(config, path, now, state, error))
+    Snapshot snap;
+    if (!read(lock_file.fd, now, snap, error))
         return FALSE;
+    State state = snap.state;
     if (!fn(state, now, error))
         return FALSE;
-    if (writing)
-        return write_state(path, state, error);
+    if (!writing)
+        return TRUE;
+    const std::string text = state_to_text(state);
+    if (text == snap.text)
+        return TRUE; // nothing changed
+    FileId follows = snap.follows;
+    if (durable_change(snap.state, state)) {
+        // Presets and groups reach the disk before the call returns.
+        if (!write_state(path_, dir_, text, true, error))
+            return FALSE;
+        struct stat st {
+        };
+        if (stat(path_.c_str(), &st) != 0)
+            return TRUE; // the state file holds it all; the live text no longer follows it
+        follows = file_id(st);
+    }
+    if (!write_live(lock_file.fd, snap, text, follows, error))
+        return follows != snap.follows; // after a durable write the state file has it all
+    remember(text, state);
     return TRUE;
 }
 

@@ -822,6 +822,69 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     g_unlink(state_path().c_str());
 }
 
+// Moves and queue requests go to the live copy in the lock file; presets and
+// groups replace the state file. A live copy that does not check out (a power
+// cut, a torn write) gives way to the state file.
+TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
+{
+    start();
+    add_group("app");
+    Err err;
+    const std::string lock = state_path() + ".lock";
+    const std::string durable = read_file(state_path());
+    ASSERT_TRUE(move(1, "app", {1, 20}, {}, {}, 100, err.out())) << err.message();
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(read_file(state_path()), durable) << "a move is not synced to the state file";
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()));
+    const std::string with_preset = read_file(state_path());
+    EXPECT_NE(with_preset.find("name=door"), std::string::npos);
+    ASSERT_TRUE(move(1, "app", {1, 40}, {}, {}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(status().pan, 40.0f);
+
+    // The header's second and third words: where the current text is.
+    const std::string live = read_file(lock);
+    ASSERT_GE(live.size(), 24u);
+    guint64 offset = 0, length = 0;
+    std::memcpy(&offset, live.data() + 8, 8);
+    std::memcpy(&length, live.data() + 16, 8);
+    ASSERT_LE(offset + length, live.size());
+    struct Case {
+        const char *what;
+        std::string bytes;
+    };
+    std::string flipped = live;
+    flipped[offset + length / 2] ^= 1;
+    const Case cases[] = {
+        {"an empty lock file", ""},
+        {"a torn header", live.substr(0, 40)},
+        {"a torn text", live.substr(0, offset + length - 10)},
+        {"a changed text", flipped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(lock, c.bytes);
+        zelmar_cleanup();
+        ASSERT_TRUE(zelmar_init());
+        EXPECT_EQ(status().pan, 20.0f) << "where the camera stood at the last preset change";
+        EXPECT_EQ(presets(1, "app").entries.size(), 1u);
+        EXPECT_EQ(read_file(state_path()), with_preset);
+    }
+
+    // A state file replaced by anyone wins over the live copy that followed
+    // the one before.
+    write_file(lock, live);
+    zelmar_cleanup();
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(status().pan, 40.0f);
+    write_file(state_path(), durable);
+    zelmar_cleanup();
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(status().pan, 0.0f);
+    EXPECT_TRUE(presets(1, "app").entries.empty());
+}
+
 // Makes `dir` read-only for this process and its children: a read-only bind
 // mount in a mount namespace of its own for root (whom permissions do not
 // stop), else the folder's permissions (the caller restores them).
