@@ -86,7 +86,7 @@ gboolean check_motion(const ChannelConfig &cc, gint channel, int axis, gint32 ki
 }
 
 void apply_motion(const ChannelConfig &cc, ChannelState &cs, int axis, gint32 kind,
-                  ZelmarFixed value, double share, gint64 now, double ts)
+                  ZelmarFixed value, double share, gint64 now, double ts, const Process &owner)
 {
     Axis &a = axis_of(cs, axis);
     const Limits l = limits_of(cc, axis);
@@ -100,6 +100,8 @@ void apply_motion(const ChannelConfig &cc, ChannelState &cs, int axis, gint32 ki
         break;
     case 3:
         axis_run(a, l, now, ts, CLAMP(to_double(value), -100.0, 100.0) / 100.0 * rate);
+        if (a.mode == Mode::continuous)
+            a.owner = owner;
         break;
     default:
         break;
@@ -139,11 +141,12 @@ gboolean check_move(const ChannelConfig &cc, gint channel, const MoveRequest &mo
 }
 
 void apply_move(const ChannelConfig &cc, ChannelState &cs, const MoveRequest &move, gint64 now,
-                double time_scale)
+                double time_scale, const Process &owner)
 {
     const double share = speed_share(cc, move.speed);
     for (int axis = PAN; axis <= ZOOM; axis++)
-        apply_motion(cc, cs, axis, move.kinds[axis], move.values[axis], share, now, time_scale);
+        apply_motion(cc, cs, axis, move.kinds[axis], move.values[axis], share, now, time_scale,
+                     owner);
 }
 
 void move_to_position(const ChannelConfig &cc, ChannelState &cs, Position to, ZelmarFixed speed,

@@ -27,9 +27,9 @@ struct Position {
 
 // Every kind must be known and allowed by the channel's capability mask.
 gboolean check_move(const ChannelConfig &cc, gint channel, const MoveRequest &move, GError **error);
-// Begins the motions of a checked move.
+// Begins the motions of a checked move; a continuous one is `owner`'s.
 void apply_move(const ChannelConfig &cc, ChannelState &cs, const MoveRequest &move, gint64 now,
-                double time_scale);
+                double time_scale, const Process &owner);
 
 // Sends all three axes to a stored position at service speed `speed`.
 void move_to_position(const ChannelConfig &cc, ChannelState &cs, Position to, ZelmarFixed speed,

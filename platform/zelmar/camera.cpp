@@ -8,6 +8,7 @@
 #include "axes.h"
 #include "common.h"
 #include "context.h"
+#include "holders.h"
 #include "presets.h"
 #include "queue.h"
 #include "trace.h"
@@ -100,7 +101,7 @@ gboolean zelmar_add_user_group(const gchar *name, gint32 priority, gint32 poll_t
                            Access::write,
                            [&](State &s, gint64, GError **err) -> gboolean {
                                return add_group(s, name, priority, poll_timeout, flags,
-                                                control_timeout, id, err);
+                                                control_timeout, self_process(), id, err);
                            },
                            e))
                        return FALSE;
@@ -118,7 +119,7 @@ gboolean zelmar_remove_user_group(gint32 group_id, GError **error)
             return c.store.with_state(
                 Access::write,
                 [&](State &s, gint64 now, GError **err) -> gboolean {
-                    return remove_group(s, group_id, now, err);
+                    return remove_group(s, group_id, now, self_process(), err);
                 },
                 e);
         });
@@ -182,21 +183,24 @@ gboolean zelmar_move_ptz_ext(gint32 invoke_type, gint channel, const gchar *grou
         return move_args(invoke_type, channel, group, move.kinds, move.values, speed, cont_arg,
                          spare);
     };
-    return run("zelmar_move_ptz_ext", args, error,
-               [&](Context &c, std::string &, GError **e) -> gboolean {
-                   const ChannelConfig *cc = channel_config(c, channel, e);
-                   if (cc == nullptr || !check_invocation(invoke_type, nullptr, e) ||
-                       !check_move(*cc, channel, move, e))
-                       return FALSE;
-                   const double ts = c.config.time_scale;
-                   return on_channel(
-                       c, channel, group, Access::write, true,
-                       [&](State &, ChannelState &cs, const Group &, gint64 now, GError **) {
-                           apply_move(*cc, cs, move, now, ts);
-                           return TRUE;
-                       },
-                       e);
-               });
+    return run(
+        "zelmar_move_ptz_ext", args, error, [&](Context &c, std::string &, GError **e) -> gboolean {
+            const ChannelConfig *cc = channel_config(c, channel, e);
+            if (cc == nullptr || !check_invocation(invoke_type, nullptr, e) ||
+                !check_move(*cc, channel, move, e))
+                return FALSE;
+            const double ts = c.config.time_scale;
+            return on_channel(
+                c, channel, group, Access::write, true,
+                [&](State &s, ChannelState &cs, const Group &, gint64 now, GError **) {
+                    // A continuous motion ends with the registered process
+                    // that began it, should that die without cleaning up.
+                    const Process me = self_process();
+                    apply_move(*cc, cs, move, now, ts, holds_registration(s, me) ? me : Process{});
+                    return TRUE;
+                },
+                e);
+        });
 }
 
 gboolean zelmar_get_ptz_status(gint channel, ZelmarPtzStatus **status, GError **error)

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common.h"
+#include "holders.h"
 
 namespace zelmar_sim
 {
@@ -131,6 +132,11 @@ struct Writer {
         double_value(a.target);
         key(axis, "_velocity");
         double_value(a.velocity);
+        if (a.owner.pid != 0) {
+            key(axis, "_owner");
+            text += process_to_text(a.owner);
+            text += '\n';
+        }
     }
 };
 
@@ -161,6 +167,23 @@ class Reader
             return {};
         }
         return std::string(raw);
+    }
+
+    bool has(const std::string &group, const char *key) const
+    {
+        return ok_ && g_key_file_has_key(file_, group.c_str(), key, nullptr);
+    }
+
+    // A process "PID:START"; a key that is absent is no process.
+    Process process(const std::string &group, const char *key)
+    {
+        Process p;
+        if (!has(group, key))
+            return p;
+        const std::string t = text(group, key);
+        if (ok_ && !process_from_text(t, p))
+            bad(group, key, format("“%s” is not PID:START", t.c_str()));
+        return p;
     }
 
     gint64 integer(const std::string &group, const char *key, gint64 min, gint64 max)
@@ -231,6 +254,7 @@ class Reader
         a.velocity = number(group, (p + "_velocity").c_str());
         if (ok_ && a.mode == Mode::target && a.velocity <= 0)
             bad(group, (p + "_velocity").c_str(), "a move toward a target needs a speed above 0");
+        a.owner = process(group, (p + "_owner").c_str());
         return a;
     }
 
@@ -260,7 +284,8 @@ const std::set<std::string> &channel_keys()
     static const std::set<std::string> keys = [] {
         std::set<std::string> all{"granted", "queue", "queue_joined", "queue_polled"};
         for (const char *axis : {"pan", "tilt", "zoom"}) {
-            for (const char *field : {"_mode", "_origin", "_since", "_target", "_velocity"})
+            for (const char *field :
+                 {"_mode", "_origin", "_since", "_target", "_velocity", "_owner"})
                 all.insert(std::string(axis) + field);
         }
         return all;
@@ -317,7 +342,7 @@ bool read_queue(Reader &r, const std::string &g, const State &state, ChannelStat
 bool read_group(Reader &r, const char *name, gint64 id, State &state)
 {
     const std::string g(name);
-    r.only(g, {"name", "priority", "poll_timeout", "flags", "control_timeout", "users"});
+    r.only(g, {"name", "priority", "poll_timeout", "flags", "control_timeout", "users", "holders"});
     Group group;
     group.id = static_cast<gint32>(id);
     group.name = r.name(g, "name", MAX_NAME, true);
@@ -327,8 +352,23 @@ bool read_group(Reader &r, const char *name, gint64 id, State &state)
     group.control_timeout =
         static_cast<gint32>(r.integer(g, "control_timeout", G_MININT32, G_MAXINT32));
     group.users = static_cast<gint32>(r.integer(g, "users", 1, G_MAXINT32));
+    // State files of before name no holders.
+    if (r.has(g, "holders")) {
+        for (const std::string &entry : r.list(g, "holders")) {
+            Process p;
+            if (!process_from_text(entry, p)) {
+                r.bad(g, "holders", format("“%s” is not PID:START", entry.c_str()));
+                return false;
+            }
+            group.holders.push_back(p);
+        }
+    }
     if (!r.ok())
         return false;
+    if (group.holders.size() > static_cast<size_t>(group.users)) {
+        r.bad(g, "holders", "more holders than users");
+        return false;
+    }
     for (const Group &other : state.groups) {
         if (other.name == group.name) {
             r.bad(g, "name", "two groups of the same name");
@@ -427,6 +467,12 @@ std::string state_to_text(const State &state)
         w.integer("flags", group.flags);
         w.integer("control_timeout", group.control_timeout);
         w.integer("users", group.users);
+        w.key("holders");
+        for (const Process &p : group.holders) {
+            w.text += process_to_text(p);
+            w.text += ';';
+        }
+        w.text += '\n';
     }
     for (size_t i = 0; i < state.channels.size(); i++) {
         const ChannelState &c = state.channels[i];

@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 
 #include "common.h"
+#include "holders.h"
 #include "live.h"
 
 namespace zelmar_sim
@@ -316,6 +317,25 @@ gboolean Store::write_live(int lock_fd, const Snapshot &snap, const std::string 
 
 gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
 {
+    if (access == Access::write)
+        return attempt(Access::write, fn, error, nullptr);
+    bool gone = false;
+    g_autoptr(GError) local = nullptr;
+    const gboolean ok = attempt(Access::read, fn, &local, &gone);
+    if (!gone) {
+        if (local != nullptr)
+            g_propagate_error(error, g_steal_pointer(&local));
+        return ok;
+    }
+    // A read that finds processes gone makes their cleanup a change: as a
+    // writer, or where the folder takes no change, in this answer alone.
+    if (attempt(Access::write, fn, nullptr, nullptr))
+        return TRUE;
+    return attempt(Access::read, fn, error, nullptr);
+}
+
+gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *gone)
+{
     const bool writing = access == Access::write;
     const std::string lock_path = path_ + ".lock";
     Fd lock_file(open_lock(lock_path, writing, false));
@@ -358,6 +378,10 @@ gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
     if (!read(lock_file.fd, now, snap, error))
         return FALSE;
     State state = snap.state;
+    if (drop_gone(state, *config_, now) && gone != nullptr) {
+        *gone = true;
+        return FALSE;
+    }
     if (!fn(state, now, error))
         return FALSE;
     if (!writing)

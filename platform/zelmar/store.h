@@ -35,7 +35,8 @@ class Store
     const std::string &path() const { return path_; }
 
     // Locks the state file (shared to read, exclusive to write), reads it (a
-    // fresh camera when there is none), runs `fn` and, for Access::write when
+    // fresh camera when there is none), drops what processes that are gone
+    // left behind (a read that finds some writes too), runs `fn` and, for Access::write when
     // fn succeeds and changed the state, writes the state back: a change of
     // presets or user groups replaces the state file, synced to disk before
     // the call returns; every change goes to the live copy in the lock file
@@ -55,6 +56,10 @@ class Store
         State state;
     };
 
+    // One locked read (and write) of the state, after the cleanup of what
+    // processes that are gone left (holders.h). For a read with `gone` set,
+    // a cleanup to be made stops it: *gone is set and nothing is done.
+    gboolean attempt(Access access, const StateFn &fn, GError **error, bool *gone);
     gboolean read(int lock_fd, gint64 now, Snapshot &snap, GError **error);
     gboolean write_live(int lock_fd, const Snapshot &snap, const std::string &text,
                         const FileId &follows, GError **error);

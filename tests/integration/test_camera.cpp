@@ -719,6 +719,8 @@ TEST_F(Camera, TwoProcessesContendForControl)
         ok = read(to_child[0], &token, 1) == 1 && ok;
         ok = ok && queue(1, "second", 3, mine, nullptr) && mine.pos == 1 &&
              move(1, "second", {1, 50}, {}, {}, 100, nullptr);
+        ok = write(to_parent[1], ok ? "y" : "n", 1) == 1 && ok;
+        ok = read(to_child[0], &token, 1) == 1 && ok;
         _exit(ok ? 0 : 1);
     }
     char answer = 0;
@@ -727,14 +729,20 @@ TEST_F(Camera, TwoProcessesContendForControl)
     ASSERT_TRUE(queue(1, "first", 2, q, err.out()));
     EXPECT_EQ(q.pos, 1);
     ASSERT_TRUE(queue(1, "first", 1, q, err.out()));
-    ASSERT_EQ(write(to_child[1], "go", 1), 1);
-    int code = -1;
-    ASSERT_EQ(waitpid(child, &code, 0), child);
-    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    ASSERT_EQ(read(to_parent[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
     ASSERT_TRUE(comes_to_rest());
     EXPECT_EQ(status().pan, 50.0f);
     EXPECT_FALSE(move(1, "first", {1, 0}, {}, {}, 0, err.out()));
     EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+
+    // The second ends without removing its group: control is free again.
+    ASSERT_EQ(write(to_child[1], "x", 1), 1);
+    int code = -1;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+    EXPECT_TRUE(move(1, "first", {1, 0}, {}, {}, 0, err.out())) << err.message();
     for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]})
         close(fd);
 }
@@ -883,6 +891,90 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     ASSERT_TRUE(zelmar_init());
     EXPECT_EQ(status().pan, 0.0f);
     EXPECT_TRUE(presets(1, "app").entries.empty());
+}
+
+// An application killed with SIGKILL leaves nothing behind past the next
+// call: its registrations, its place in the queue and the continuous motion
+// it began go. A process that removed its registration before it ended
+// leaves its continuous motion running, as a one-shot command does.
+TEST_F(Camera, KilledApplicationIsCleanedUpAtTheNextCall)
+{
+    start("[camera]\ntime_scale=1\n");
+    add_group("app");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        zelmar_cleanup();
+        gint32 id = -1;
+        QueueState q;
+        const bool ok = zelmar_init() &&
+                        zelmar_add_user_group("victim", 0, 0, 0, 0, &id, nullptr) &&
+                        zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr) &&
+                        queue(1, "victim", 0, q, nullptr) && q.pos == 1 &&
+                        move(1, "victim", {3, 10}, {}, {}, 0, nullptr);
+        if (write(ready[1], ok ? "y" : "n", 1) == 1)
+            pause();
+        _exit(1);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    Err err;
+    EXPECT_TRUE(moving());
+    EXPECT_FALSE(move(1, "app", {1, 5}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    kill(child, SIGKILL);
+    int code = -1;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    close(ready[0]);
+    close(ready[1]);
+
+    EXPECT_FALSE(moving()) << "its continuous motion stopped";
+    QueueState q;
+    EXPECT_FALSE(queue(1, "victim", 2, q, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << err.message();
+    EXPECT_TRUE(move(1, "app", {1, 5}, {}, {}, 0, err.out())) << err.message();
+    const std::string text = read_file(state_path());
+    EXPECT_EQ(text.find("name=victim"), std::string::npos) << text;
+    EXPECT_EQ(text.find(std::to_string(child) + ":"), std::string::npos) << text;
+    // "app" counts this process's registration alone now.
+    gint32 id = add_group("app");
+    ASSERT_TRUE(zelmar_remove_user_group(id, err.out()));
+    ASSERT_TRUE(zelmar_remove_user_group(id, err.out()));
+    EXPECT_FALSE(zelmar_remove_user_group(id, err.out()));
+
+    // A continuous motion outlives a process that ended cleanly.
+    const int clean = in_child([&] {
+        zelmar_cleanup();
+        gint32 own = -1;
+        ASSERT_TRUE(zelmar_init() && zelmar_add_user_group("cmd", 0, 60, 0, 180, &own, nullptr));
+        ASSERT_TRUE(move(1, "cmd", {3, -10}, {}, {}, 0, nullptr));
+        ASSERT_TRUE(zelmar_remove_user_group(own, nullptr));
+    });
+    EXPECT_TRUE(exited(clean));
+    EXPECT_TRUE(moving());
+}
+
+// A state file from before holders were kept still loads, and its groups
+// still count their users.
+TEST_F(Camera, StateWithoutHoldersStillLoads)
+{
+    start();
+    const gint32 id = add_group("app");
+    EXPECT_EQ(add_group("app"), id);
+    zelmar_cleanup();
+    std::string old = read_file(state_path());
+    const auto at = old.find("holders=");
+    ASSERT_NE(at, std::string::npos);
+    old.erase(at, old.find('\n', at) + 1 - at);
+    write_file(state_path(), old);
+    ASSERT_TRUE(zelmar_init());
+    Err err;
+    EXPECT_TRUE(move(1, "app", {1, 1}, {}, {}, 0, err.out())) << err.message();
+    EXPECT_TRUE(zelmar_remove_user_group(id, err.out()));
+    EXPECT_TRUE(zelmar_remove_user_group(id, err.out()));
+    EXPECT_FALSE(zelmar_remove_user_group(id, err.out()));
 }
 
 // Makes `dir` read-only for this process and its children: a read-only bind
