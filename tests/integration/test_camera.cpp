@@ -978,12 +978,19 @@ TEST_F(Camera, StateWithoutHoldersStillLoads)
 }
 
 // Makes `dir` read-only for this process and its children: a read-only bind
-// mount in a mount namespace of its own for root (whom permissions do not
-// stop), else the folder's permissions (the caller restores them).
+// mount in a mount namespace of its own (and, for a user other than root, in
+// a user namespace of its own, where it may mount).
 bool make_read_only(const std::string &dir)
 {
-    if (geteuid() != 0)
-        return chmod(dir.c_str(), 0500) == 0;
+    if (geteuid() != 0) {
+        const std::string uid = "0 " + std::to_string(geteuid()) + " 1";
+        const std::string gid = "0 " + std::to_string(getegid()) + " 1";
+        if (unshare(CLONE_NEWUSER) != 0 ||
+            !g_file_set_contents("/proc/self/setgroups", "deny", -1, nullptr) ||
+            !g_file_set_contents("/proc/self/uid_map", uid.c_str(), -1, nullptr) ||
+            !g_file_set_contents("/proc/self/gid_map", gid.c_str(), -1, nullptr))
+            return false;
+    }
     return unshare(CLONE_NEWNS) == 0 &&
            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
@@ -1030,7 +1037,6 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
             EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
             expect_refused_write(err, dir_);
         });
-        chmod(dir_.c_str(), 0700);
         if (exited(code, SKIPPED))
             GTEST_SKIP() << "cannot make a read-only folder here";
         EXPECT_TRUE(exited(code));
@@ -1052,7 +1058,6 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
         EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
         expect_refused_write(err, dir_);
     });
-    chmod(dir_.c_str(), 0700);
     EXPECT_TRUE(exited(code));
     EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS));
 }
