@@ -389,19 +389,21 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
     const std::string text = state_to_text(state);
     if (text == snap.text)
         return TRUE; // nothing changed
-    FileId follows = snap.follows;
-    if (durable_change(snap.state, state)) {
-        // Presets and groups reach the disk before the call returns.
-        if (!write_state(path_, dir_, text, true, error))
+    if (!durable_change(snap.state, state)) {
+        if (!write_live(lock_file.fd, snap, text, snap.follows, error))
             return FALSE;
-        struct stat st {
-        };
-        if (stat(path_.c_str(), &st) != 0)
-            return TRUE; // the state file holds it all; the live text no longer follows it
-        follows = file_id(st);
+        remember(text, state);
+        return TRUE;
     }
-    if (!write_live(lock_file.fd, snap, text, follows, error))
-        return follows != snap.follows; // after a durable write the state file has it all
+    // Presets and groups reach the disk before the call returns. The live
+    // copy then follows the new state file; should it fail, it no longer
+    // follows any, and the state file, which has it all, is read instead.
+    if (!write_state(path_, dir_, text, true, error))
+        return FALSE;
+    struct stat st {
+    };
+    if (stat(path_.c_str(), &st) == 0)
+        write_live(lock_file.fd, snap, text, file_id(st), nullptr);
     remember(text, state);
     return TRUE;
 }
