@@ -57,10 +57,66 @@ read_channel(Context &c, gint channel,
         error);
 }
 
+// The channel of a query whose answer goes to `out` ("the NAME pointer").
+const ChannelConfig *query_channel(Context &c, gint channel, const void *out, const char *name,
+                                   GError **error)
+{
+    const ChannelConfig *cc = channel_config(c, channel, error);
+    if (cc != nullptr && out == nullptr) {
+        fail(error, ERROR_INVALID, "the %s pointer is missing", name);
+        return nullptr;
+    }
+    return cc;
+}
+
 template <typename T>
 T *copy_of(const T &record)
 {
     return static_cast<T *>(g_memdup2(&record, sizeof record));
+}
+
+// The calls on a preset named by number or by name.
+gboolean remove_call(const char *op, gint channel, const char *group, gint32 reserved,
+                     PresetRef ref, GError **error)
+{
+    return run(
+        op, [&] { return preset_args(channel, group, reserved, ref); }, error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return remove_preset(c, channel, group, ref, e);
+        });
+}
+
+gboolean set_call(const char *op, gint channel, const char *group, gint32 reserved, PresetRef ref,
+                  gint32 preset_arg, GError **error)
+{
+    return run(
+        op,
+        [&] {
+            return preset_args(channel, group, reserved, ref) +
+                   format(", preset_arg=%d", preset_arg);
+        },
+        error,
+        [&](Context &c, std::string &, GError **e) -> gboolean {
+            return set_preset(c, channel, group, ref, preset_arg, e);
+        });
+}
+
+gboolean goto_call(const char *op, gint32 invoke_type, gint channel, const char *group,
+                   gint32 reserved, PresetRef ref, ZelmarFixed speed, ZelmarCallback callback,
+                   gpointer user_data, GError **error)
+{
+    return run(
+        op,
+        [&] {
+            const std::string which =
+                ref.by_name ? "name=" + quoted(ref.name) + ", " : format("number=%d, ", ref.number);
+            return goto_args(invoke_type, channel, group, reserved, which, speed, callback,
+                             user_data);
+        },
+        error,
+        [&](Context &c, std::string &detail, GError **e) -> gboolean {
+            return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail, e);
+        });
 }
 
 } // namespace
@@ -208,12 +264,8 @@ gboolean zelmar_get_ptz_status(gint channel, ZelmarPtzStatus **status, GError **
     return run(
         "zelmar_get_ptz_status", [&] { return channel_arg(channel); }, error,
         [&](Context &c, std::string &detail, GError **e) -> gboolean {
-            if (channel_config(c, channel, e) == nullptr)
+            if (query_channel(c, channel, status, "status", e) == nullptr)
                 return FALSE;
-            if (status == nullptr) {
-                fail(e, ERROR_INVALID, "the status pointer is missing");
-                return FALSE;
-            }
             ZelmarPtzStatus record{};
             if (!read_channel(
                     c, channel,
@@ -234,13 +286,9 @@ gboolean zelmar_get_ptz_limits(gint channel, ZelmarPtzLimits **limits, GError **
     return run(
         "zelmar_get_ptz_limits", [&] { return channel_arg(channel); }, error,
         [&](Context &c, std::string &detail, GError **e) -> gboolean {
-            const ChannelConfig *cc = channel_config(c, channel, e);
+            const ChannelConfig *cc = query_channel(c, channel, limits, "limits", e);
             if (cc == nullptr)
                 return FALSE;
-            if (limits == nullptr) {
-                fail(e, ERROR_INVALID, "the limits pointer is missing");
-                return FALSE;
-            }
             const ZelmarPtzLimits r{cc->pan.min,  cc->pan.max,  cc->tilt.min,
                                     cc->tilt.max, cc->zoom.min, cc->zoom.max};
             *limits = copy_of(r);
@@ -256,13 +304,9 @@ gboolean zelmar_get_ptz_driver_capabilities(gint channel, ZelmarPtzCapabilities 
     return run(
         "zelmar_get_ptz_driver_capabilities", [&] { return channel_arg(channel); }, error,
         [&](Context &c, std::string &detail, GError **e) -> gboolean {
-            const ChannelConfig *cc = channel_config(c, channel, e);
+            const ChannelConfig *cc = query_channel(c, channel, caps, "capabilities", e);
             if (cc == nullptr)
                 return FALSE;
-            if (caps == nullptr) {
-                fail(e, ERROR_INVALID, "the capabilities pointer is missing");
-                return FALSE;
-            }
             const ZelmarPtzCapabilities r{cc->capabilities,
                                           static_cast<gint32>(std::lround(cc->max_pan_speed)),
                                           static_cast<gint32>(std::lround(cc->max_tilt_speed)),
@@ -278,12 +322,8 @@ gboolean zelmar_is_ptz_moving(gint channel, gboolean *is_moving, GError **error)
     return run(
         "zelmar_is_ptz_moving", [&] { return channel_arg(channel); }, error,
         [&](Context &c, std::string &detail, GError **e) -> gboolean {
-            if (channel_config(c, channel, e) == nullptr)
+            if (query_channel(c, channel, is_moving, "is_moving", e) == nullptr)
                 return FALSE;
-            if (is_moving == nullptr) {
-                fail(e, ERROR_INVALID, "the is_moving pointer is missing");
-                return FALSE;
-            }
             bool moving = false;
             if (!read_channel(
                     c, channel,
@@ -315,91 +355,45 @@ gboolean zelmar_create_preset_name(gint channel, const gchar *group, gint32 rese
 gboolean zelmar_remove_preset_number(gint channel, const gchar *group, gint32 reserved,
                                      gint32 number, GError **error)
 {
-    const PresetRef ref{number, nullptr, false};
-    return run(
-        "zelmar_remove_preset_number", [&] { return preset_args(channel, group, reserved, ref); },
-        error,
-        [&](Context &c, std::string &, GError **e) -> gboolean {
-            return remove_preset(c, channel, group, ref, e);
-        });
+    return remove_call("zelmar_remove_preset_number", channel, group, reserved,
+                       PresetRef{number, nullptr, false}, error);
 }
 
 gboolean zelmar_remove_preset_name(gint channel, const gchar *group, gint32 reserved,
                                    const gchar *name, GError **error)
 {
-    const PresetRef ref{0, name, true};
-    return run(
-        "zelmar_remove_preset_name", [&] { return preset_args(channel, group, reserved, ref); },
-        error,
-        [&](Context &c, std::string &, GError **e) -> gboolean {
-            return remove_preset(c, channel, group, ref, e);
-        });
+    return remove_call("zelmar_remove_preset_name", channel, group, reserved,
+                       PresetRef{0, name, true}, error);
 }
 
 gboolean zelmar_set_preset_number(gint channel, const gchar *group, gint32 reserved, gint32 number,
                                   gint32 preset_arg, GError **error)
 {
-    const PresetRef ref{number, nullptr, false};
-    return run(
-        "zelmar_set_preset_number",
-        [&] {
-            return preset_args(channel, group, reserved, ref) +
-                   format(", preset_arg=%d", preset_arg);
-        },
-        error,
-        [&](Context &c, std::string &, GError **e) -> gboolean {
-            return set_preset(c, channel, group, ref, preset_arg, e);
-        });
+    return set_call("zelmar_set_preset_number", channel, group, reserved,
+                    PresetRef{number, nullptr, false}, preset_arg, error);
 }
 
 gboolean zelmar_set_preset_name(gint channel, const gchar *group, gint32 reserved,
                                 const gchar *name, gint32 preset_arg, GError **error)
 {
-    const PresetRef ref{0, name, true};
-    return run(
-        "zelmar_set_preset_name",
-        [&] {
-            return preset_args(channel, group, reserved, ref) +
-                   format(", preset_arg=%d", preset_arg);
-        },
-        error,
-        [&](Context &c, std::string &, GError **e) -> gboolean {
-            return set_preset(c, channel, group, ref, preset_arg, e);
-        });
+    return set_call("zelmar_set_preset_name", channel, group, reserved, PresetRef{0, name, true},
+                    preset_arg, error);
 }
 
 gboolean zelmar_goto_preset_number(gint32 invoke_type, gint channel, const gchar *group,
                                    gint32 reserved, gint32 number, ZelmarFixed speed,
                                    ZelmarCallback callback, gpointer user_data, GError **error)
 {
-    const PresetRef ref{number, nullptr, false};
-    return run(
-        "zelmar_goto_preset_number",
-        [&] {
-            return goto_args(invoke_type, channel, group, reserved, format("number=%d, ", number),
-                             speed, callback, user_data);
-        },
-        error,
-        [&](Context &c, std::string &detail, GError **e) -> gboolean {
-            return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail, e);
-        });
+    return goto_call("zelmar_goto_preset_number", invoke_type, channel, group, reserved,
+                     PresetRef{number, nullptr, false}, speed, callback, user_data, error);
 }
 
 gboolean zelmar_goto_preset_name(gint32 invoke_type, gint channel, const gchar *group,
                                  gint32 reserved, const gchar *name, ZelmarFixed speed,
                                  ZelmarCallback callback, gpointer user_data, GError **error)
 {
-    const PresetRef ref{0, name, true};
-    return run(
-        "zelmar_goto_preset_name",
-        [&] {
-            return goto_args(invoke_type, channel, group, reserved, "name=" + quoted(name) + ", ",
-                             speed, callback, user_data);
-        },
-        error,
-        [&](Context &c, std::string &detail, GError **e) -> gboolean {
-            return goto_preset(c, invoke_type, channel, group, ref, speed, callback, detail, e);
-        });
+    return goto_call("zelmar_goto_preset_name", invoke_type, channel, group, reserved,
+                     PresetRef{0, name, true}, speed, callback, user_data, error);
 }
 
 gboolean zelmar_goto_home(gint32 invoke_type, gint channel, const gchar *group, gint32 reserved,

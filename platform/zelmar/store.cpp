@@ -50,12 +50,14 @@ bool lock(int fd, Access access)
     return true;
 }
 
-bool read_all(int fd, std::string &out, off_t size)
+// Reads up to `length` bytes at `offset`, fewer at the end of the file.
+bool pread_all(int fd, std::string &out, size_t length, guint64 offset)
 {
-    out.resize(static_cast<size_t>(size));
+    out.resize(length);
     size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = read(fd, out.data() + done, out.size() - done);
+    while (done < length) {
+        const ssize_t n =
+            pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -68,43 +70,12 @@ bool read_all(int fd, std::string &out, off_t size)
     return true;
 }
 
-bool write_all(int fd, const std::string &text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Reads the whole state file; `missing` when there is none.
 bool pwrite_all(int fd, const std::string &data, guint64 offset)
 {
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n =
             pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool pread_all(int fd, std::string &out, size_t length, guint64 offset)
-{
-    out.resize(length);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n =
-            pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -122,7 +93,7 @@ bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &t
         !decode_live_header(bytes.data(), bytes.size(), header))
         return false;
     return header.follows == follows && header.length <= static_cast<guint64>(MAX_STATE_SIZE) &&
-           pread_all(fd, text, header.length, header.offset) &&
+           pread_all(fd, text, header.length, header.offset) && text.size() == header.length &&
            live_hash(text.data(), text.size()) == header.text_hash;
 }
 
@@ -146,7 +117,7 @@ gboolean read_text(const std::string &path, std::string &text, bool &missing, GE
              path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
         return FALSE;
     }
-    if (!read_all(file.fd, text, st.st_size)) {
+    if (!pread_all(file.fd, text, static_cast<size_t>(st.st_size), 0)) {
         fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
              g_strerror(errno));
         return FALSE;
@@ -194,7 +165,7 @@ gboolean write_state(const std::string &path, const std::string &dir, const std:
              path.c_str(), dir.c_str(), g_strerror(errno));
         return FALSE;
     }
-    bool ok = write_all(file.fd, text) && (!sync || fsync(file.fd) == 0);
+    bool ok = pwrite_all(file.fd, text, 0) && (!sync || fsync(file.fd) == 0);
     int saved = errno;
     if (close(file.fd) != 0 && ok) {
         ok = false;
