@@ -19,11 +19,20 @@ namespace
 
 // The start time and the state letter of a process, from /proc/PID/stat;
 // FALSE when it cannot be read (errno ENOENT: there is no such process).
+// Opened relative to a descriptor of /proc, so that every process, this one
+// included, is read from the kernel alike: an emulator (qemu-user) answers a
+// process's own "/proc/PID/stat" path with a start time of its own making.
 bool read_stat(gint32 pid, guint64 &start, char &state)
 {
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return false;
     char path[32];
-    g_snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    g_snprintf(path, sizeof path, "%d/stat", pid);
+    const int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    const int saved = errno;
+    close(proc);
+    errno = saved;
     if (fd < 0)
         return false;
     char buffer[1024];
