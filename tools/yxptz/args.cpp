@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <arpa/inet.h>
+
 #include <glib.h>
 
 #include "decimal.h"
@@ -87,6 +89,9 @@ constexpr Subcommand SUBCOMMANDS[] = {
      "A tour through the library on one channel, with a transcript: start-up, capabilities, an "
      "absolute move, a preset stored and reached again, home, a continuous pan stopped after a "
      "second, the preset list and shut-down. The demo's preset is removed again."},
+    {"view", nullptr, Action::view, 0, "",
+     "Serve a web page that shows what the camera sees and steers it, until Ctrl-C. The first "
+     "line of the output is the page's address."},
 };
 
 constexpr const char *NUMBERS_NOTE =
@@ -115,6 +120,7 @@ constexpr const char *MAIN_HELP =
     "  queue request|drop|query|poll       the channel's control queue\n"
     "  wait                                wait until the camera stops\n"
     "  demo                                a tour through the whole library\n"
+    "  view [--bind ADDR] [--port N]       a web page that shows and steers the camera\n"
     "  help [COMMAND [ACTION]]             help on a command\n"
     "\n"
     "Options (also after the command):\n"
@@ -141,13 +147,16 @@ struct RawOptions {
     gboolean by_name = FALSE;
     gboolean stop_pan_tilt = FALSE;
     gboolean stop_zoom = FALSE;
+    gchar *bind = nullptr;
+    gchar *port = nullptr;
 
     RawOptions() = default;
     RawOptions(const RawOptions &) = delete;
     RawOptions &operator=(const RawOptions &) = delete;
     ~RawOptions()
     {
-        for (gchar *text : {channel, pan, tilt, zoom, speed, duration, timeout, interval})
+        for (gchar *text :
+             {channel, pan, tilt, zoom, speed, duration, timeout, interval, bind, port})
             g_free(text);
     }
 };
@@ -280,6 +289,12 @@ std::vector<GOptionEntry> entries_for(Action action, RawOptions *raw)
         entries.push_back(entry("interval", 0, G_OPTION_ARG_STRING, &raw->interval,
                                 "Look every this many milliseconds (10 to 10000, default 200)",
                                 "MS"));
+        break;
+    case Action::view:
+        entries.push_back(entry("bind", 'b', G_OPTION_ARG_STRING, &raw->bind,
+                                "IP address to serve on (default 127.0.0.1)", "ADDR"));
+        entries.push_back(entry("port", 'P', G_OPTION_ARG_STRING, &raw->port,
+                                "Port to serve on, 0 for any free one (default 8080)", "N"));
         break;
     case Action::preset_list:
     case Action::preset_add:
@@ -482,6 +497,28 @@ bool read_preset_ref(const std::string &text, bool by_name, PresetRef *ref, std:
 
 // --- one subcommand ------------------------------------------------------
 
+bool read_view(const RawOptions &raw, Command *command, std::string *message)
+{
+    if (raw.bind) {
+        unsigned char address[16];
+        if (inet_pton(AF_INET, raw.bind, address) != 1 &&
+            inet_pton(AF_INET6, raw.bind, address) != 1) {
+            *message = std::string("--bind: '") + raw.bind + "' is not an IP address";
+            return false;
+        }
+        command->bind = raw.bind;
+    }
+    if (raw.port) {
+        std::int64_t port = 0;
+        if (parse_integer(raw.port, 0, 65535, &port) != ParseStatus::ok) {
+            *message = std::string("--port: '") + raw.port + "' is not a port number (0 to 65535)";
+            return false;
+        }
+        command->port = static_cast<guint>(port);
+    }
+    return true;
+}
+
 bool read_move(const Subcommand &sub, const RawOptions &raw, Command *command, std::string *message)
 {
     if (!raw.pan && !raw.tilt && !raw.zoom) {
@@ -589,6 +626,8 @@ bool read_values(const Subcommand &sub, const RawOptions &raw, Command *command,
         command->unitless = raw.unitless;
         command->native_zoom = raw.native_zoom;
         return true;
+    case Action::view:
+        return read_view(raw, command, message);
     case Action::stop:
         if (raw.stop_pan_tilt || raw.stop_zoom) {
             command->stop_pan_tilt = raw.stop_pan_tilt;

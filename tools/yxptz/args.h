@@ -28,6 +28,7 @@ enum class Action {
     queue,
     wait,
     demo,
+    view,
 };
 
 // A preset named on the command line: all digits is a number, anything else
@@ -65,6 +66,10 @@ struct Command {
     PresetRef preset;
     // queue: the requests, sent in this order by one user group
     std::vector<YXPTZControlQueueRequest> requests;
+
+    // view
+    std::string bind = "127.0.0.1";
+    guint port = 8080;
 };
 
 enum class ParseResult { run, help, usage_error };

@@ -8,6 +8,7 @@
 #include "decimal.h"
 #include "json.h"
 #include "ops.h"
+#include "view.h"
 #include "zelmar.h"
 
 namespace yxptz_cli
@@ -619,6 +620,7 @@ int dispatch(const Session &session, const Command &command)
     case Action::wait:
         return wait(command);
     case Action::demo:
+    case Action::view:
         break;
     }
     return EXIT_FAILED;
@@ -630,6 +632,13 @@ int run_command(const Command &command)
 {
     if (command.action == Action::demo)
         return run_demo(command);
+    if (command.action == Action::view) {
+        yxptz::view::ViewOptions options;
+        options.bind = command.bind;
+        options.port = command.port;
+        options.channel = command.channel;
+        return yxptz::view::run(options);
+    }
     catch_interrupts();
 
     Session session;

@@ -1,0 +1,94 @@
+#include "view.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include <glib-unix.h>
+
+#include "camera.h"
+#include "server.h"
+
+namespace yxptz::view
+{
+namespace
+{
+
+// The view's own package.conf beside the command, so that the view is a
+// user group of its own rather than the group of the other yxptz commands.
+constexpr const char *VIEW_PACKAGE_CONF = "yxptz-view.conf";
+
+void use_own_package_conf()
+{
+    const gchar *set = g_getenv("YX_PACKAGE_CONF");
+    if (set && *set)
+        return;
+    gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
+    if (!exe)
+        return;
+    gchar *dir = g_path_get_dirname(exe);
+    gchar *path = g_build_filename(dir, VIEW_PACKAGE_CONF, nullptr);
+    if (g_file_test(path, G_FILE_TEST_IS_REGULAR))
+        g_setenv("YX_PACKAGE_CONF", path, TRUE);
+    g_free(path);
+    g_free(dir);
+    g_free(exe);
+}
+
+gboolean on_signal(gpointer loop)
+{
+    g_main_loop_quit(static_cast<GMainLoop *>(loop));
+    return G_SOURCE_CONTINUE;
+}
+
+int fail(const char *what, GError *error)
+{
+    std::fprintf(stderr, "yxptz: view: %s: %s", what,
+                 error && error->message ? error->message : "failed without a message");
+    if (error && error->domain != G_IO_ERROR)
+        std::fprintf(stderr, " (%s code %d)", g_quark_to_string(error->domain), error->code);
+    std::fputc('\n', stderr);
+    g_clear_error(&error);
+    return 1;
+}
+
+} // namespace
+
+int run(const ViewOptions &options)
+{
+    // A page that goes away mid-answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    use_own_package_conf();
+
+    Camera camera;
+    GError *error = nullptr;
+    if (!camera.start(options.channel, &error))
+        return fail("start-up", error);
+
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    int status = 0;
+    {
+        Server server(&camera);
+        if (!server.listen(options.bind, options.port, &error)) {
+            status = fail("cannot listen", error);
+        } else {
+            std::printf("%s\n", server.url().c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
+            const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
+                                     g_unix_signal_add(SIGTERM, on_signal, loop),
+                                     g_unix_signal_add(SIGHUP, on_signal, loop)};
+            g_main_loop_run(loop);
+            for (const guint source : sources)
+                g_source_remove(source);
+        }
+        server.close();
+    }
+    g_main_loop_unref(loop);
+
+    if (!camera.stop(&error) && status == 0)
+        status = fail("shut-down", error);
+    g_clear_error(&error);
+    return status;
+}
+
+} // namespace yxptz::view
