@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
@@ -92,30 +93,43 @@ void remove_tree(const std::string &path)
     g_rmdir(path.c_str());
 }
 
-// One open connection, written and read with a deadline.
+// One open connection, written and read with a deadline. Plain sockets: a
+// GSocketClient would resolve the address on a thread of GLib's.
 class Connection
 {
   public:
     explicit Connection(guint port)
     {
-        GSocketClient *client = g_socket_client_new();
-        g_socket_client_set_timeout(client, 10);
-        connection_ = g_socket_client_connect_to_host(client, "127.0.0.1", port, nullptr, nullptr);
-        g_object_unref(client);
-        if (connection_)
-            fd_ = g_socket_get_fd(g_socket_connection_get_socket(connection_));
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 &&
+            connect(fd_, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0)
+            close();
     }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
     ~Connection() { close(); }
 
-    bool open() const { return connection_ != nullptr; }
-    void close() { g_clear_object(&connection_); }
+    bool open() const { return fd_ >= 0; }
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
 
     bool write(const std::string &data)
     {
-        GOutputStream *out = g_io_stream_get_output_stream(G_IO_STREAM(connection_));
-        return g_output_stream_write_all(out, data.data(), data.size(), nullptr, nullptr, nullptr);
+        for (size_t done = 0; done < data.size();) {
+            const ssize_t n = send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
     }
 
     // Reads what arrives until the text holds `until`, the peer closes, or
@@ -123,7 +137,7 @@ class Connection
     const std::string &read_until(const std::string &until, gint64 timeout = 10 * SECOND)
     {
         const gint64 deadline = g_get_monotonic_time() + timeout;
-        while (connection_ && (until.empty() || !contains(buffer_, until))) {
+        while (fd_ >= 0 && (until.empty() || !contains(buffer_, until))) {
             const gint64 left = deadline - g_get_monotonic_time();
             struct pollfd ready = {fd_, POLLIN, 0};
             if (left <= 0 || poll(&ready, 1, static_cast<int>(left / 1000)) <= 0)
@@ -139,7 +153,6 @@ class Connection
     void consume(size_t count) { buffer_.erase(0, count); }
 
   private:
-    GSocketConnection *connection_ = nullptr;
     int fd_ = -1;
     std::string buffer_;
 };
@@ -188,6 +201,11 @@ class View : public ::testing::Test
         env_ = g_environ_setenv(env_, "ZELMAR_SIM_STATE", (dir_ + "/camera.state").c_str(), TRUE);
         env_ = g_environ_unsetenv(env_, "YX_PACKAGE_CONF");
         env_ = g_environ_unsetenv(env_, "ZELMAR_SIM_CONFIG");
+        // Under AddressSanitizer the leaks of libsoup that tests/lsan.supp
+        // names are known by their whole stack, which takes the slow unwinder.
+        if (const gchar *asan = g_environ_getenv(env_, "ASAN_OPTIONS"))
+            env_ = g_environ_setenv(env_, "ASAN_OPTIONS",
+                                    (std::string(asan) + ":fast_unwind_on_malloc=0").c_str(), TRUE);
     }
 
     void TearDown() override
