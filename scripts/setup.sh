@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++ cmake make pkg-config libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
           valgrind binutils clang-format)
+packages+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference of the header (docs target)
+packages+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
 packages+=(libsoup-3.0-dev libjson-glib-dev libglib2.0-dev-bin chromium)  # yxptz view: HTTP, JSON, the page's GResource, the browser test
 # The browser test's Node.js and npm: Debian's, unless the machine has its own.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

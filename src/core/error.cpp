@@ -7,7 +7,7 @@ bool entry_check(GError **error, const char *function) noexcept
 {
     if (error == nullptr || *error == nullptr)
         return true;
-    g_return_if_fail_warning(nullptr, function, "error == NULL || *error == NULL");
+    g_return_if_fail_warning(G_LOG_DOMAIN, function, "error == NULL || *error == NULL");
     return false;
 }
 

@@ -16,6 +16,9 @@ bool entry_check(GError **error, const char *function) noexcept;
 // Sets an error of the library's domain (the message is taken literally).
 void set_error(GError **error, YXPTZErrorCode code, const char *message) noexcept;
 
+// The message of a service call that failed without handing back an error.
+inline constexpr char SERVICE_FAILED_SILENTLY[] = "The PTZ service failed without giving a reason";
+
 // The error slot of one service call. Converted into the caller's slot with
 // the subsystem's code, or freed when it goes out of scope.
 class ServiceError
@@ -33,10 +36,15 @@ class ServiceError
     GError **out() noexcept { return &error_; }
     bool is_set() const noexcept { return error_ != nullptr; }
 
-    // Hands the service's message to `dest` under `code`; nothing when the
-    // service set no error.
+    // Hands the service's message to `dest` under `code`. A service that
+    // failed without an error still yields one, so that every failure the
+    // caller sees carries a message.
     void propagate(GError **dest, YXPTZErrorCode code) noexcept
     {
+        if (error_ == nullptr) {
+            set_error(dest, code, SERVICE_FAILED_SILENTLY);
+            return;
+        }
         yx_ptz_error_propagate(dest, error_, code);
         error_ = nullptr;
     }
@@ -61,6 +69,7 @@ class LocalError
     }
 
     GError **out() noexcept { return &error_; }
+    bool is_set() const noexcept { return error_ != nullptr; }
 
     void propagate(GError **dest) noexcept
     {

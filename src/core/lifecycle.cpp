@@ -1,7 +1,9 @@
 // Start-up and shut-down of the whole library, reference counted: the only
 // place that knows the order in which the subsystems come and go.
+#include "control_queue/control_queue.h"
 #include "core/error.h"
 #include "mutex_lock.h"
+#include "preset/preset.h"
 
 #include "yxpackage.h"
 #include "zelmar.h"
@@ -22,13 +24,35 @@ gint32 start_count = 0;
 GMutex lifecycle_mutex;
 
 constexpr char NOT_INITIALIZED[] = "The YX PTZ lib is not initialized";
+constexpr char NOT_STARTED[] = "The YX PTZ lib could not be initialized";
+
+// Hands a failed step's error to the caller; a step that failed without one
+// still fails start-up with an error of its own.
+void propagate_step_error(LocalError &local, GError **error) noexcept
+{
+    if (!local.is_set()) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
+        return;
+    }
+    local.propagate(error);
+}
+
+// Every subsystem keeps the channel count it took from the service; a count
+// of none makes every later call on channel 1 fail, so start-up refuses it.
+bool channel_counts_valid() noexcept
+{
+    const YXPTZControlQueue *queue = control_queue_instance();
+    const YXPTZPresetHandler *presets = preset_handler_instance();
+    return library->num_video_channels > 0 && queue != nullptr && queue->num_video_channels > 0 &&
+           presets != nullptr && presets->num_video_channels > 0;
+}
 
 // Binds to the service and creates every singleton, in order. On failure the
 // caller undoes whatever was created.
 bool _yx_ptz_start_up(GError **error) noexcept
 {
     if (!zelmar_init()) {
-        set_error(error, YX_PTZ_ERROR_LIBRARY, "The YX PTZ lib could not be initialized");
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
         return false;
     }
     library = static_cast<YXPTZLibrary *>(g_slice_alloc0(sizeof(YXPTZLibrary)));
@@ -36,7 +60,7 @@ bool _yx_ptz_start_up(GError **error) noexcept
 
     LocalError local;
     if (!yx_ptz_control_queue_create(local.out())) {
-        local.propagate(error);
+        propagate_step_error(local, error);
         return false;
     }
     // The string stays the package library's; the group keeps its own copy.
@@ -47,14 +71,18 @@ bool _yx_ptz_start_up(GError **error) noexcept
         return false;
     }
     if (yx_ptz_control_queue_create_app_group_instance(app_name, local.out()) == nullptr) {
-        local.propagate(error);
+        propagate_step_error(local, error);
         return false;
     }
-    // The movement handler may fail without an error (it existed already);
-    // the caller's slot then stays empty.
+    // The movement handler may fail without an error (it existed already).
     if (!yx_ptz_movement_handler_create(local.out()) ||
         !yx_ptz_preset_handler_create(local.out())) {
-        local.propagate(error);
+        propagate_step_error(local, error);
+        return false;
+    }
+    if (!channel_counts_valid()) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
+        yx_ptz_preset_handler_destroy(nullptr);
         return false;
     }
     return true;

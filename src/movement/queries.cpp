@@ -16,6 +16,7 @@ constexpr char BAD_ZOOM_SPACE[] = "The YXPTZMovementZoomSpace is not valid";
 // The handler and channel checks and one service query. The record comes back
 // as the service left it: a failure that still hands one back counts as a
 // success, and the error converted for it dies with the caller's local slot.
+// A success without a record is a failure of the service.
 template <typename Record, gboolean (*query)(gint, Record **, GError **)>
 ServiceRecord<Record> fetch(gint channel, GError **error) noexcept
 {
@@ -27,6 +28,8 @@ ServiceRecord<Record> fetch(gint channel, GError **error) noexcept
     ServiceError service_error;
     if (!query(channel, &record, service_error.out()))
         service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+    else if (record == nullptr)
+        set_error(error, YX_PTZ_ERROR_MOVEMENT, "The PTZ service answered without a result");
     return ServiceRecord<Record>(record);
 }
 
@@ -72,14 +75,14 @@ bool check_result_slot(Out **out, const char *function, const char *expression, 
                        GError **error) noexcept
 {
     if (out == nullptr) {
-        g_return_if_fail_warning(nullptr, function, expression);
+        g_return_if_fail_warning(G_LOG_DOMAIN, function, expression);
         return false;
     }
     return *out == nullptr || parameter_error(error, message);
 }
 
-// A fetch whose errors reach the caller's slot unchanged; a fetch that fails
-// without an error leaves the slot empty.
+// A fetch whose errors reach the caller's slot unchanged; a fetch that hands
+// back a record succeeded whatever it reported.
 template <typename Record>
 ServiceRecord<Record> fetch_reporting(ServiceRecord<Record> (*fetch)(gint, GError **), gint channel,
                                       GError **error) noexcept

@@ -13,8 +13,8 @@ namespace yxptz::view
 namespace
 {
 
-using yxptz_cli::format_fixed;
-using yxptz_cli::Json;
+using yxptz::format_fixed;
+using yxptz::Json;
 
 // The motion words of the status: at rest, toward a target, continuous.
 enum AxisMotion : guint32 { AXIS_STILL = 0, AXIS_TARGET = 1, AXIS_CONTINUOUS = 2 };
@@ -143,7 +143,7 @@ bool Camera::note(bool ok, GError **error)
     return false;
 }
 
-void Camera::write_control(yxptz_cli::Json *json)
+void Camera::write_control(yxptz::Json *json)
 {
     gint32 pos = 0;
     gint32 time_to_pos_one = -1;

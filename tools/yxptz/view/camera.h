@@ -63,7 +63,7 @@ class Camera
     // Notes the group a refusal names, or that the view's own request went
     // through; returns ok.
     bool note(bool ok, GError **error);
-    void write_control(yxptz_cli::Json *json);
+    void write_control(yxptz::Json *json);
 
     bool started_ = false;
     YXPTZControlQueueGroup *group_ = nullptr;

@@ -16,7 +16,7 @@ extern "C" {
 namespace yxptz::view
 {
 
-using yxptz_cli::Json;
+using yxptz::Json;
 
 // One open event stream: a page that listens.
 struct Server::Stream {

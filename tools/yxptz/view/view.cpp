@@ -13,27 +13,6 @@ namespace yxptz::view
 namespace
 {
 
-// The view's own package.conf beside the command, so that the view is a
-// user group of its own rather than the group of the other yxptz commands.
-constexpr const char *VIEW_PACKAGE_CONF = "yxptz-view.conf";
-
-void use_own_package_conf()
-{
-    const gchar *set = g_getenv("YX_PACKAGE_CONF");
-    if (set && *set)
-        return;
-    gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (!exe)
-        return;
-    gchar *dir = g_path_get_dirname(exe);
-    gchar *path = g_build_filename(dir, VIEW_PACKAGE_CONF, nullptr);
-    if (g_file_test(path, G_FILE_TEST_IS_REGULAR))
-        g_setenv("YX_PACKAGE_CONF", path, TRUE);
-    g_free(path);
-    g_free(dir);
-    g_free(exe);
-}
-
 gboolean on_signal(gpointer loop)
 {
     g_main_loop_quit(static_cast<GMainLoop *>(loop));
@@ -57,7 +36,6 @@ int run(const ViewOptions &options)
 {
     // A page that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
-    use_own_package_conf();
 
     Camera camera;
     GError *error = nullptr;
