@@ -183,9 +183,9 @@ try {
     await page.click("#message-close");
     yxptz("move", "abs", "--pan", "20", "--tilt", "-2", "--wait");
     yxptz("preset", "add", "Gate");
-    yxptz("move", "abs", "--pan", "47", "--tilt", "-3", "--zoom", "0", "--wait");
+    yxptz("move", "abs", "--pan", "39", "--tilt", "-3", "--zoom", "0", "--wait");
     await waitText(page, "moving", "stopped");
-    await waitText(page, "pan", "47");
+    await waitText(page, "pan", "39");
     await new Promise((done) => setTimeout(done, 300));
     await page.screenshot({ path: screenshot, fullPage: true });
     console.log(`screenshot: ${screenshot}`);

@@ -37,8 +37,8 @@ const Scene = (() => {
     const hillHeight = (az) => 3.2 + 2.4 * Math.sin(3 * az * RAD + 0.6) +
       1.4 * Math.sin(7 * az * RAD + 2.1) + 0.7 * Math.sin(17 * az * RAD);
     const far = 4000;
-    for (let az = -180; az < 180; az += 3) {
-      const a0 = az, a1 = az + 3;
+    for (let az = -180; az < 180; az += 1.5) {
+      const a0 = az, a1 = az + 1.5;
       const top0 = far * Math.tan(hillHeight(a0) * RAD), top1 = far * Math.tan(hillHeight(a1) * RAD);
       add([at(a0, far, 0), at(a1, far, 0), at(a1, far, top1), at(a0, far, top0)], "#7d93a8");
     }
@@ -67,7 +67,7 @@ const Scene = (() => {
     // The lighthouse: a striped tower with a lamp.
     {
       const dist = 420;
-      const g = box(75, dist, 10, 40, 10);
+      const g = box(62, dist, 10, 40, 10);
       for (let i = 0; i < 5; ++i) {
         const z0 = GROUND + i * 8, z1 = z0 + 8, w0 = 5 - i * 0.5, w1 = w0 - 0.5;
         add([g.point(-w0, 0, z0), g.point(w0, 0, z0), g.point(w1, 0, z1), g.point(-w1, 0, z1)],
@@ -322,7 +322,9 @@ const Scene = (() => {
     ctx.strokeStyle = "rgba(255,255,255,0.35)";
     for (let el = -90 + step; el < 90; el += step) {
       const samples = [];
-      for (let az = -180; az <= 180 + 1e-9; az += Math.min(1, L.hfov / 40)) samples.push([az, el]);
+      // Around from behind the camera, so that the circle closes out of sight.
+      for (let az = L.pan - 180; az <= L.pan + 180 + 1e-9; az += Math.min(1, L.hfov / 40))
+        samples.push([az, el]);
       if (el === 0) { ctx.strokeStyle = "rgba(255,255,255,0.8)"; ctx.lineWidth = 1.5; }
       strokeAngles(ctx, L, samples);
       ctx.strokeStyle = "rgba(255,255,255,0.35)";
@@ -340,12 +342,21 @@ const Scene = (() => {
     // visible elevation), elevations down the left side.
     const labelEl = Math.max(-88, Math.min(88, Math.max(L.tilt - L.vfov * 0.42,
       Math.min(0, L.tilt + L.vfov * 0.42))));
-    for (let az = -180; az < 180; az += step) {
+    // Where meridians crowd (near the zenith or the nadir), every label
+    // keeps its distance from the others; the compass points go first.
+    const placed = [];
+    const roomFor = (x, y) => placed.every(([px, py]) => Math.hypot(px - x, py - y) > 44);
+    const azimuths = [];
+    for (let az = -180; az < 180; az += step) azimuths.push(az);
+    azimuths.sort((a, b) => (COMPASS[b] ? 1 : 0) - (COMPASS[a] ? 1 : 0));
+    for (const az of azimuths) {
       const c = toCamera(L, direction(az, labelEl));
       if (c[2] <= 0.05) continue;
       const [x, y] = toScreen(L, c);
       // Clear of the elevations down the left side.
       if (x < 56 || x > W + 20 || y < -20 || y > H + 20) continue;
+      if (!roomFor(x, y)) continue;
+      placed.push([x, y]);
       const name = COMPASS[az];
       label(ctx, name ? name : `${az}°`, x, y - 12,
         name ? { color: "#ffe9a8", font: "700 16px system-ui, sans-serif" } : {});
