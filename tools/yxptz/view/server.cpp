@@ -451,11 +451,18 @@ void Server::on_request(SoupServer *, SoupServerMessage *msg, const char *path, 
     if (std::strcmp(path, "/api/events") == 0)
         server->open_stream(msg);
     else if (std::strcmp(path, "/api/state") == 0)
-        server->refresh(), respond(msg, SOUP_STATUS_OK, server->state_);
+        server->answer_state(msg);
     else if (is_post_path(path))
         server->handle_post(msg, path);
     else
         server->serve_asset(msg, path);
+}
+
+// The state as it is now, not as the last tick read it.
+void Server::answer_state(SoupServerMessage *msg)
+{
+    refresh();
+    respond(msg, SOUP_STATUS_OK, state_);
 }
 
 void Server::serve_asset(SoupServerMessage *msg, const char *path)

@@ -51,6 +51,7 @@ class Server
     static gboolean on_keep_alive(gpointer self);
 
     bool check_headers(SoupServerMessage *msg, const char *path);
+    void answer_state(SoupServerMessage *msg);
     void serve_asset(SoupServerMessage *msg, const char *path);
     void open_stream(SoupServerMessage *msg);
     void handle_post(SoupServerMessage *msg, const char *path);
