@@ -649,9 +649,21 @@ void Server::refresh()
     if (state == state_)
         return;
     state_ = std::move(state);
-    const std::string event = "event: state\ndata: " + state_ + "\n\n";
+    broadcast("event: state\ndata: " + state_ + "\n\n");
+}
+
+void Server::broadcast(const std::string &text)
+{
+    // A stream that finishes meanwhile leaves the list: go by a copy, and
+    // write only to those still in it.
+    std::vector<Stream *> open;
     for (const auto &stream : streams_)
-        send(stream.get(), event);
+        open.push_back(stream.get());
+    for (Stream *stream : open) {
+        if (std::any_of(streams_.begin(), streams_.end(),
+                        [&](const auto &one) { return one.get() == stream; }))
+            send(stream, text);
+    }
 }
 
 gboolean Server::on_tick(gpointer self)
@@ -664,9 +676,7 @@ gboolean Server::on_keep_alive(gpointer self)
 {
     // A comment line: keeps proxies and idle timers from closing the
     // stream, and finds connections that are gone.
-    auto *server = static_cast<Server *>(self);
-    for (const auto &stream : server->streams_)
-        server->send(stream.get(), ": keep-alive\n\n");
+    static_cast<Server *>(self)->broadcast(": keep-alive\n\n");
     return G_SOURCE_CONTINUE;
 }
 

@@ -56,6 +56,7 @@ class Server
     void open_stream(SoupServerMessage *msg);
     void handle_post(SoupServerMessage *msg, const char *path);
     void send(Stream *stream, const std::string &text);
+    void broadcast(const std::string &text);
 
     Camera *camera_;
     SoupServer *server_ = nullptr;

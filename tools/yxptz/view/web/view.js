@@ -12,6 +12,7 @@
   let client = "";       // this page's stream, which owns its continuous moves
   let overviewBase = null;
   let sliding = false;   // the zoom slider is being dragged
+  let cameraTrouble = false; // the message shown is the camera's failure
 
   // --- talking to the server ---------------------------------------------------
 
@@ -70,7 +71,14 @@
     if (!state) return;
     $("channel").textContent = `channel ${state.channel}`;
     $("group").textContent = state.group ? `user group “${state.group}”` : "";
-    if (state.error) showMessage(`the camera: ${state.error}`);
+    // The camera's own trouble shows until the camera answers again.
+    if (state.error) {
+      showMessage(`the camera: ${state.error}`);
+      cameraTrouble = true;
+    } else if (cameraTrouble) {
+      cameraTrouble = false;
+      clearMessage();
+    }
     if (state.text) {
       $("pan").textContent = state.text.pan;
       $("tilt").textContent = state.text.tilt;
