@@ -383,6 +383,27 @@ TEST_F(View, ServesThePageAndTheStateThatStatusReports)
     EXPECT_EQ(stop_view(), 0);
 }
 
+TEST_F(View, FailsCleanlyOnABusyPort)
+{
+    start_view();
+    const std::string port = std::to_string(port_);
+    const gchar *argv[] = {YXPTZ_BINARY, "view", "--port", port.c_str(), nullptr};
+    gchar *out = nullptr;
+    gchar *err = nullptr;
+    gint wait_status = 0;
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar **>(argv), env_, G_SPAWN_DEFAULT, nullptr,
+                             nullptr, &out, &err, &wait_status, nullptr));
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1);
+    EXPECT_STREQ(out, "") << "no address when nothing is served";
+    EXPECT_TRUE(contains(err, "cannot listen")) << err;
+    EXPECT_FALSE(contains(err, "CRITICAL")) << err;
+    g_free(out);
+    g_free(err);
+    // The first view goes on.
+    EXPECT_EQ(get("/api/state").status, 200);
+    EXPECT_EQ(stop_view(), 0);
+}
+
 TEST_F(View, AnswersOnlyItsOwnHost)
 {
     start_view();

@@ -19,14 +19,16 @@ gboolean on_signal(gpointer loop)
     return G_SOURCE_CONTINUE;
 }
 
-int fail(const char *what, GError *error)
+// Reports a failure on stderr and frees its error; returns the exit status.
+int fail(const char *what, GError **error)
 {
+    const GError *e = *error;
     std::fprintf(stderr, "yxptz: view: %s: %s", what,
-                 error && error->message ? error->message : "failed without a message");
-    if (error && error->domain != G_IO_ERROR)
-        std::fprintf(stderr, " (%s code %d)", g_quark_to_string(error->domain), error->code);
+                 e && e->message ? e->message : "failed without a message");
+    if (e && e->domain != G_IO_ERROR)
+        std::fprintf(stderr, " (%s code %d)", g_quark_to_string(e->domain), e->code);
     std::fputc('\n', stderr);
-    g_clear_error(&error);
+    g_clear_error(error);
     return 1;
 }
 
@@ -40,14 +42,14 @@ int run(const ViewOptions &options)
     Camera camera;
     GError *error = nullptr;
     if (!camera.start(options.channel, &error))
-        return fail("start-up", error);
+        return fail("start-up", &error);
 
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
     int status = 0;
     {
         Server server(&camera);
         if (!server.listen(options.bind, options.port, &error)) {
-            status = fail("cannot listen", error);
+            status = fail("cannot listen", &error);
         } else {
             std::printf("%s\n", server.url().c_str());
             std::fflush(stdout);
@@ -64,7 +66,7 @@ int run(const ViewOptions &options)
     g_main_loop_unref(loop);
 
     if (!camera.stop(&error) && status == 0)
-        status = fail("shut-down", error);
+        status = fail("shut-down", &error);
     g_clear_error(&error);
     return status;
 }
