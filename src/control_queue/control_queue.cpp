@@ -1,15 +1,24 @@
 // The control-queue instance and the application's user group.
 #include "control_queue/control_queue.h"
 
+#include <atomic>
+
 #include "core/error.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
-YXPTZControlQueue *instance = nullptr;
+// Published complete by create (release) and withdrawn by destroy; read
+// without a lock (acquire).
+std::atomic<YXPTZControlQueue *> instance{nullptr};
+
+YXPTZControlQueue *current() noexcept
+{
+    return instance.load(std::memory_order_acquire);
+}
 
 constexpr char NO_INSTANCE[] = "The PTZ control queue instance is not created";
 
@@ -23,18 +32,18 @@ constexpr gint32 GROUP_CONTROL_TIMEOUT = 180;
 YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name,
                                                            GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (app_name == nullptr) {
         set_error(error, YX_PTZ_ERROR_PARAMETER, "Invalid application name");
         return nullptr;
     }
 
     gint32 group_id = -1;
-    ServiceError service_error;
+    g_autoptr(GError) service_error = nullptr;
     zelmar_add_user_group(app_name, GROUP_PRIORITY, GROUP_POLL_TIMEOUT, GROUP_FLAGS,
-                          GROUP_CONTROL_TIMEOUT, &group_id, service_error.out());
+                          GROUP_CONTROL_TIMEOUT, &group_id, &service_error);
     if (group_id < 0) {
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
         return nullptr;
     }
 
@@ -48,14 +57,14 @@ YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name
 
 gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (group == nullptr)
         return TRUE;
 
     gboolean result = TRUE;
-    ServiceError service_error;
-    if (!zelmar_remove_user_group(group->group_id, service_error.out())) {
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+    g_autoptr(GError) service_error = nullptr;
+    if (!zelmar_remove_user_group(group->group_id, &service_error)) {
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
         result = FALSE;
     }
     g_free(group->name);
@@ -64,78 +73,84 @@ gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GErr
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 YXPTZControlQueue *yxptz::control_queue_instance() noexcept
 {
-    return instance;
+    return current();
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (instance != nullptr)
+    ENTRY_CHECK(error, FALSE);
+    if (current() != nullptr)
         return TRUE;
-    instance = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
-    instance->num_video_channels = zelmar_get_num_video_channels();
+    auto *queue = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
+    queue->num_video_channels = zelmar_get_num_video_channels();
+    instance.store(queue, std::memory_order_release);
     return TRUE;
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (instance == nullptr) {
+    ENTRY_CHECK(error, FALSE);
+    YXPTZControlQueue *queue = current();
+    if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return FALSE;
     }
 
+    // A queue without a group has nothing to remove: destroying NULL succeeds.
     gboolean result = TRUE;
-    if (instance->group != nullptr) {
-        LocalError local;
-        if (!_yx_ptz_control_queue_group_destroy(instance->group, local.out())) {
-            local.propagate(error);
-            result = FALSE;
-        }
+    g_autoptr(GError) local = nullptr;
+    if (!_yx_ptz_control_queue_group_destroy(queue->group, &local)) {
+        g_propagate_error(error, g_steal_pointer(&local));
+        result = FALSE;
     }
-    g_slice_free1(sizeof(YXPTZControlQueue), instance);
-    instance = nullptr;
+    instance.store(nullptr, std::memory_order_release);
+    g_slice_free1(sizeof(YXPTZControlQueue), queue);
     return result;
 }
 
 extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
-    if (instance == nullptr) {
+    ENTRY_CHECK(error, nullptr);
+    YXPTZControlQueue *queue = current();
+    if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;
     }
-    if (instance->group != nullptr) {
+    if (queue->group != nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE,
                   "The application group instance is already created");
         return nullptr;
     }
 
-    LocalError local;
-    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, local.out());
+    g_autoptr(GError) local = nullptr;
+    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, &local);
     if (group == nullptr) {
-        local.propagate(error);
+        g_propagate_error(error, g_steal_pointer(&local));
         return nullptr;
     }
-    instance->group = group;
+    queue->group = group;
     return group;
 }
 
 extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_get_app_group_instance(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
-    if (instance == nullptr) {
+    ENTRY_CHECK(error, nullptr);
+    const YXPTZControlQueue *queue = current();
+    if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;
     }
-    if (instance->group == nullptr) {
+    if (queue->group == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, "The application group instance is not created");
         return nullptr;
     }
-    return instance->group;
+    return queue->group;
 }

@@ -16,6 +16,15 @@ void set_error(GError **error, YXPTZErrorCode code, const char *message) noexcep
     g_set_error_literal(error, YX_PTZ_ERROR, code, message);
 }
 
+void propagate_service_error(GError **dest, GError *service_error, YXPTZErrorCode code) noexcept
+{
+    if (service_error == nullptr) {
+        set_error(dest, code, SERVICE_FAILED_SILENTLY);
+        return;
+    }
+    yx_ptz_error_propagate(dest, service_error, code);
+}
+
 } // namespace yxptz
 
 extern "C" YX_PTZ_API GQuark yx_ptz_error_quark(void) noexcept

@@ -1,5 +1,7 @@
 // Start-up and shut-down of the whole library, reference counted: the only
 // place that knows the order in which the subsystems come and go.
+#include <atomic>
+
 #include "control_queue/control_queue.h"
 #include "core/error.h"
 #include "mutex_lock.h"
@@ -8,18 +10,18 @@
 #include "yxpackage.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
-struct YXPTZLibrary {
+struct Library {
     gint32 num_video_channels; // as the service reported it at start-up
 };
 
-// Written only under lifecycle_mutex; the record is read without it while
-// the library is started.
-YXPTZLibrary *library = nullptr;
+// Written only under lifecycle_mutex. The record is published complete
+// (release) and read without the mutex (acquire) while the library is started.
+std::atomic<Library *> library{nullptr};
 gint32 start_count = 0;
 GMutex lifecycle_mutex;
 
@@ -28,13 +30,13 @@ constexpr char NOT_STARTED[] = "The YX PTZ lib could not be initialized";
 
 // Hands a failed step's error to the caller; a step that failed without one
 // still fails start-up with an error of its own.
-void propagate_step_error(LocalError &local, GError **error) noexcept
+void propagate_step_error(GError **error, GError *local) noexcept
 {
-    if (!local.is_set()) {
+    if (local == nullptr) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
         return;
     }
-    local.propagate(error);
+    g_propagate_error(error, local);
 }
 
 // Every subsystem keeps the channel count it took from the service; a count
@@ -43,24 +45,26 @@ bool channel_counts_valid() noexcept
 {
     const YXPTZControlQueue *queue = control_queue_instance();
     const YXPTZPresetHandler *presets = preset_handler_instance();
-    return library->num_video_channels > 0 && queue != nullptr && queue->num_video_channels > 0 &&
+    const Library *record = library.load(std::memory_order_acquire);
+    return record->num_video_channels > 0 && queue != nullptr && queue->num_video_channels > 0 &&
            presets != nullptr && presets->num_video_channels > 0;
 }
 
 // Binds to the service and creates every singleton, in order. On failure the
 // caller undoes whatever was created.
-bool _yx_ptz_start_up(GError **error) noexcept
+bool start_up(GError **error) noexcept
 {
     if (!zelmar_init()) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
         return false;
     }
-    library = static_cast<YXPTZLibrary *>(g_slice_alloc0(sizeof(YXPTZLibrary)));
-    library->num_video_channels = zelmar_get_num_video_channels();
+    auto *record = static_cast<Library *>(g_slice_alloc0(sizeof(Library)));
+    record->num_video_channels = zelmar_get_num_video_channels();
+    library.store(record, std::memory_order_release);
 
-    LocalError local;
-    if (!yx_ptz_control_queue_create(local.out())) {
-        propagate_step_error(local, error);
+    g_autoptr(GError) local = nullptr;
+    if (!yx_ptz_control_queue_create(&local)) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     // The string stays the package library's; the group keeps its own copy.
@@ -70,14 +74,13 @@ bool _yx_ptz_start_up(GError **error) noexcept
                   "Could not get the name of the application from package.conf");
         return false;
     }
-    if (yx_ptz_control_queue_create_app_group_instance(app_name, local.out()) == nullptr) {
-        propagate_step_error(local, error);
+    if (yx_ptz_control_queue_create_app_group_instance(app_name, &local) == nullptr) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     // The movement handler may fail without an error (it existed already).
-    if (!yx_ptz_movement_handler_create(local.out()) ||
-        !yx_ptz_preset_handler_create(local.out())) {
-        propagate_step_error(local, error);
+    if (!yx_ptz_movement_handler_create(&local) || !yx_ptz_preset_handler_create(&local)) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     if (!channel_counts_valid()) {
@@ -88,44 +91,52 @@ bool _yx_ptz_start_up(GError **error) noexcept
     return true;
 }
 
+// Withdraws and frees the library record, if there is one.
+void free_library() noexcept
+{
+    Library *record = library.exchange(nullptr, std::memory_order_acq_rel);
+    if (record != nullptr)
+        g_slice_free1(sizeof(Library), record);
+}
+
 // Undoes a failed start-up. The destroy calls get no error slot, so their
 // complaints about instances that were never created are dropped.
-void _yx_ptz_undo_start_up() noexcept
+void undo_start_up() noexcept
 {
     yx_ptz_movement_handler_destroy(nullptr);
     yx_ptz_control_queue_destroy(nullptr);
-    if (library != nullptr)
-        g_slice_free1(sizeof(YXPTZLibrary), library);
-    library = nullptr;
+    free_library();
     zelmar_cleanup();
 }
 
 // Destroys every singleton and unbinds from the service, running every step
 // whatever the earlier ones gave. False when any step failed.
-bool _yx_ptz_shut_down() noexcept
+bool shut_down() noexcept
 {
     bool ok = true;
     ok = yx_ptz_preset_handler_destroy(nullptr) && ok;
     ok = yx_ptz_movement_handler_destroy(nullptr) && ok;
     ok = yx_ptz_control_queue_destroy(nullptr) && ok;
-    g_slice_free1(sizeof(YXPTZLibrary), library);
-    library = nullptr;
+    free_library();
     ok = zelmar_cleanup() && ok;
     return ok;
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     MutexLock lock(&lifecycle_mutex);
     if (start_count != 0) {
         ++start_count;
         return TRUE;
     }
-    if (!_yx_ptz_start_up(error)) {
-        _yx_ptz_undo_start_up();
+    if (!start_up(error)) {
+        undo_start_up();
         return FALSE;
     }
     start_count = 1;
@@ -134,7 +145,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_create(GError **error) noexcept
 
 extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     MutexLock lock(&lifecycle_mutex);
     // More destroys than creates: refused, so that the count never goes below
     // zero and a later create really starts the library.
@@ -144,7 +155,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
     }
     if (--start_count != 0)
         return TRUE;
-    if (!_yx_ptz_shut_down()) {
+    if (!shut_down()) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, "The YX PTZ lib could not be cleaned up correctly");
         return FALSE;
     }
@@ -153,8 +164,8 @@ extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
 
 extern "C" YX_PTZ_API gint yx_ptz_get_num_video_channels(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, -1);
-    const YXPTZLibrary *record = library;
+    ENTRY_CHECK(error, -1);
+    const Library *record = library.load(std::memory_order_acquire);
     if (record == nullptr) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_INITIALIZED);
         return -1;

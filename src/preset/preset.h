@@ -18,10 +18,20 @@ struct YXPTZPresetHandler {
 // destroy; read without a lock.
 const YXPTZPresetHandler *preset_handler_instance() noexcept;
 
+inline constexpr char PRESET_HANDLER_MISSING[] = "The PTZ preset handler instance is not created";
+
 // The checks every preset operation makes first, in order: the handler
 // exists, the group is given, the channel is in range.
-bool check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
-                         GError **error) noexcept;
+inline bool check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
+                                GError **error) noexcept
+{
+    const YXPTZPresetHandler *handler = preset_handler_instance();
+    if (handler == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, PRESET_HANDLER_MISSING);
+        return false;
+    }
+    return check_group(group, error) && check_channel(channel, handler->num_video_channels, error);
+}
 
 // Runs one preset operation after its entry check: the shared checks, then
 // `own_checks(error)`, then `call(service_error_slot)`. Returns the service's
@@ -33,10 +43,10 @@ gboolean run_preset_operation(const YXPTZControlQueueGroup *group, gint channel,
 {
     if (!check_preset_target(group, channel, error) || !own_checks(error))
         return FALSE;
-    ServiceError service_error;
-    const gboolean result = call(service_error.out());
+    g_autoptr(GError) service_error = nullptr;
+    const gboolean result = call(&service_error);
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_PRESET);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_PRESET);
     return result;
 }
 

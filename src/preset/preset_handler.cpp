@@ -2,16 +2,23 @@
 // presets the service keeps for each channel.
 #include "preset/preset.h"
 
+#include <atomic>
+
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
-YXPTZPresetHandler *instance = nullptr;
+// Published complete by create (release) and withdrawn by destroy; read
+// without a lock (acquire).
+std::atomic<YXPTZPresetHandler *> instance{nullptr};
 
-constexpr char NO_HANDLER[] = "The PTZ preset handler instance is not created";
+YXPTZPresetHandler *current() noexcept
+{
+    return instance.load(std::memory_order_acquire);
+}
 
 // The service's entries, in its order, as a list that takes them over
 // unchanged. Built from the back so that each entry costs one prepend. A NULL
@@ -27,41 +34,36 @@ GList *preset_list(ZelmarPreset **presets, guint16 count) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 const YXPTZPresetHandler *yxptz::preset_handler_instance() noexcept
 {
-    return instance;
-}
-
-bool yxptz::check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
-                                GError **error) noexcept
-{
-    if (instance == nullptr) {
-        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
-        return false;
-    }
-    return check_group(group, error) && check_channel(channel, instance->num_video_channels, error);
+    return current();
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (instance != nullptr)
+    ENTRY_CHECK(error, FALSE);
+    if (current() != nullptr)
         return TRUE;
-    instance = static_cast<YXPTZPresetHandler *>(g_slice_alloc0(sizeof(YXPTZPresetHandler)));
-    instance->num_video_channels = zelmar_get_num_video_channels();
+    auto *handler = static_cast<YXPTZPresetHandler *>(g_slice_alloc0(sizeof(YXPTZPresetHandler)));
+    handler->num_video_channels = zelmar_get_num_video_channels();
+    instance.store(handler, std::memory_order_release);
     return TRUE;
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
-    if (instance == nullptr) {
-        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
+    ENTRY_CHECK(error, FALSE);
+    YXPTZPresetHandler *handler = current();
+    if (handler == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, PRESET_HANDLER_MISSING);
         return FALSE;
     }
-    g_slice_free1(sizeof(YXPTZPresetHandler), instance);
-    instance = nullptr;
+    instance.store(nullptr, std::memory_order_release);
+    g_slice_free1(sizeof(YXPTZPresetHandler), handler);
     return TRUE;
 }
 
@@ -69,7 +71,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create_preset_name(
     YXPTZControlQueueGroup *group, gint channel, const gchar *preset_name, gint32 *preset_number,
     GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error,
         [&](GError **e) {
@@ -85,7 +87,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create_preset_name(
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_remove_preset_number(
     YXPTZControlQueueGroup *group, gint channel, gint32 preset_number, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(group, channel, error, no_own_checks, [&](GError **service_error) {
         return zelmar_remove_preset_number(channel, group->name, 0, preset_number, service_error);
     });
@@ -94,7 +96,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_remove_preset_number(
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_remove_preset_name(
     YXPTZControlQueueGroup *group, gint channel, const gchar *preset_name, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error, [&](GError **e) { return check_preset_name(preset_name, e); },
         [&](GError **service_error) {
@@ -106,7 +108,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_set_preset_number(
     YXPTZControlQueueGroup *group, gint channel, gint32 preset_number, gint32 preset_arg,
     GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(group, channel, error, no_own_checks, [&](GError **service_error) {
         return zelmar_set_preset_number(channel, group->name, 0, preset_number, preset_arg,
                                         service_error);
@@ -119,7 +121,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_set_preset_name(YXPTZContro
                                                                      gint32 preset_arg,
                                                                      GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error, [&](GError **e) { return check_preset_name(preset_name, e); },
         [&](GError **service_error) {
@@ -132,7 +134,7 @@ extern "C" YX_PTZ_API GList *yx_ptz_preset_handler_query_presets(YXPTZControlQue
                                                                  gint channel, gint32 query_arg,
                                                                  GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     ZelmarPreset **presets = nullptr;
     guint16 count = 0;
     const gboolean result =
