@@ -1,8 +1,9 @@
 // The page of yxptz view in headless Chromium, on a virtual camera of its
 // own: it shows the position that yxptz status reports, follows a move made
 // by another process, sends the camera home with its button, stops a
-// held-down move on release, shows a refusal with the library's message,
-// and leaves a screenshot.
+// held-down move on release, points the camera where the overview or the
+// picture is clicked, shows a refusal with the library's message, and leaves a
+// screenshot.
 //
 //   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png]
 import { spawn, execFileSync } from "node:child_process";
@@ -164,6 +165,47 @@ try {
     const pan = Number(statusTexts().pan);
     if (!(pan > 0)) throw new Error(`pan is ${pan} after the key`);
     if (yxptz("status").includes("moving  yes")) throw new Error("still moving after release");
+  });
+
+  await check("a button held down tilts until it is released", async () => {
+    const before = Number(statusTexts().tilt);
+    const button = await page.$("button[data-tilt='-1']");
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await waitText(page, "moving", "moving", 5000);
+    await new Promise((done) => setTimeout(done, 200));
+    await page.mouse.up();
+    await waitText(page, "moving", "stopped", 2000);
+    const after = Number(statusTexts().tilt);
+    if (!(after < before)) throw new Error(`tilt went from ${before} to ${after}`);
+  });
+
+  await check("a click on the overview points the camera there", async () => {
+    // The overview spans azimuth -180 to 180 and elevation 45 down to -90.
+    const overview = await page.$("#overview");
+    const box = await overview.boundingBox();
+    // Scrolled into view first, then clicked at that point of it.
+    await overview.click({ offset: { x: ((-90 + 180) / 360) * box.width,
+                                     y: ((45 - -20) / 135) * box.height } });
+    await waitText(page, "moving", "moving", 5000).catch(() => {});
+    await waitText(page, "moving", "stopped");
+    const { pan, tilt } = statusTexts();
+    if (Math.abs(Number(pan) + 90) > 1 || Math.abs(Number(tilt) + 20) > 1)
+      throw new Error(`the camera points at ${pan}, ${tilt}, not -90, -20`);
+  });
+
+  await check("a click on the picture points the camera there", async () => {
+    // Halfway to the right edge of a 62 degree lens tilted to -20: the
+    // pinhole gives a direction 17.7 degrees to the right, 19.1 down.
+    const view = await page.$("#view");
+    const box = await view.boundingBox();
+    await view.click({ offset: { x: box.width * 0.75, y: box.height / 2 } });
+    await waitText(page, "moving", "moving", 5000).catch(() => {});
+    await waitText(page, "moving", "stopped");
+    const { pan, tilt } = statusTexts();
+    if (Math.abs(Number(pan) + 72.3) > 1 || Math.abs(Number(tilt) + 19.1) > 1)
+      throw new Error(`the camera points at ${pan}, ${tilt}, not -72.3, -19.1`);
   });
 
   await check("a refusal shows the library's message", async () => {
