@@ -223,6 +223,7 @@ try {
 
   if (screenshot) {
     await page.click("#message-close");
+    await page.$eval("#preset-name", (input) => { input.value = ""; });
     yxptz("move", "abs", "--pan", "20", "--tilt", "-2", "--wait");
     yxptz("preset", "add", "Gate");
     yxptz("move", "abs", "--pan", "39", "--tilt", "-3", "--zoom", "0", "--wait");
