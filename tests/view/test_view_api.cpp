@@ -8,6 +8,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,9 +227,13 @@ class View : public ::testing::Test
         const gchar *argv[] = {YXPTZ_BINARY, "view", "--port", "0", nullptr};
         int out = -1;
         GError *error = nullptr;
+        // The view ends with the test, however the test ends.
+        const GSpawnChildSetupFunc end_with_parent = [](gpointer) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+        };
         ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar **>(argv), env_,
-                                             G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_,
-                                             nullptr, &out, nullptr, &error))
+                                             G_SPAWN_DO_NOT_REAP_CHILD, end_with_parent, nullptr,
+                                             &pid_, nullptr, &out, nullptr, &error))
             << error->message;
         std::string line;
         const gint64 deadline = g_get_monotonic_time() + 30 * SECOND;
