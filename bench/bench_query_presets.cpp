@@ -34,7 +34,7 @@ void BM_QueryPresets(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
     auto array = pointers(n);
-    zelmar_stub_set_presets(array.data(), static_cast<guint16>(n));
+    zelmar_stub::set_presets(array.data(), static_cast<guint16>(n));
     gchar name[] = "bench";
     YXPTZControlQueueGroup group{name, 0};
     if (!yx_ptz_preset_handler_create(nullptr)) {

@@ -4,8 +4,8 @@
 #include "core/error.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -23,18 +23,18 @@ constexpr gint32 GROUP_CONTROL_TIMEOUT = 180;
 YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name,
                                                            GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (app_name == nullptr) {
         set_error(error, YX_PTZ_ERROR_PARAMETER, "Invalid application name");
         return nullptr;
     }
 
     gint32 group_id = -1;
-    ServiceError service_error;
+    g_autoptr(GError) service_error = nullptr;
     zelmar_add_user_group(app_name, GROUP_PRIORITY, GROUP_POLL_TIMEOUT, GROUP_FLAGS,
-                          GROUP_CONTROL_TIMEOUT, &group_id, service_error.out());
+                          GROUP_CONTROL_TIMEOUT, &group_id, &service_error);
     if (group_id < 0) {
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
         return nullptr;
     }
 
@@ -48,14 +48,14 @@ YXPTZControlQueueGroup *_yx_ptz_control_queue_group_create(const gchar *app_name
 
 gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (group == nullptr)
         return TRUE;
 
     gboolean result = TRUE;
-    ServiceError service_error;
-    if (!zelmar_remove_user_group(group->group_id, service_error.out())) {
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+    g_autoptr(GError) service_error = nullptr;
+    if (!zelmar_remove_user_group(group->group_id, &service_error)) {
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
         result = FALSE;
     }
     g_free(group->name);
@@ -64,6 +64,9 @@ gboolean _yx_ptz_control_queue_group_destroy(YXPTZControlQueueGroup *group, GErr
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 YXPTZControlQueue *yxptz::control_queue_instance() noexcept
 {
@@ -72,7 +75,7 @@ YXPTZControlQueue *yxptz::control_queue_instance() noexcept
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance != nullptr)
         return TRUE;
     instance = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
@@ -82,7 +85,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexc
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return FALSE;
@@ -90,9 +93,9 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noex
 
     gboolean result = TRUE;
     if (instance->group != nullptr) {
-        LocalError local;
-        if (!_yx_ptz_control_queue_group_destroy(instance->group, local.out())) {
-            local.propagate(error);
+        g_autoptr(GError) local = nullptr;
+        if (!_yx_ptz_control_queue_group_destroy(instance->group, &local)) {
+            g_propagate_error(error, g_steal_pointer(&local));
             result = FALSE;
         }
     }
@@ -104,7 +107,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noex
 extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;
@@ -115,10 +118,10 @@ yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **e
         return nullptr;
     }
 
-    LocalError local;
-    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, local.out());
+    g_autoptr(GError) local = nullptr;
+    YXPTZControlQueueGroup *group = _yx_ptz_control_queue_group_create(app_name, &local);
     if (group == nullptr) {
-        local.propagate(error);
+        g_propagate_error(error, g_steal_pointer(&local));
         return nullptr;
     }
     instance->group = group;
@@ -128,7 +131,7 @@ yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **e
 extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_get_app_group_instance(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;

@@ -4,8 +4,8 @@
 #include "core/checks.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -16,12 +16,15 @@ constexpr gint32 _yx_ptz_control_queue_convert_request(YXPTZControlQueueRequest 
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
     YXPTZControlQueueGroup *group, gint channel, YXPTZControlQueueRequest request,
     gint32 *queue_pos, gint32 *time_to_pos_one, gint32 *poll_time, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     const YXPTZControlQueue *queue = control_queue_instance();
     if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, "The PTZ control queue instance is not created");
@@ -38,11 +41,11 @@ extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_request(
         !check_given(poll_time, "The poll_time parameter is not valid", error))
         return FALSE;
 
-    ServiceError service_error;
+    g_autoptr(GError) service_error = nullptr;
     const gboolean result =
         zelmar_queue(channel, group->name, 0, _yx_ptz_control_queue_convert_request(request),
-                     queue_pos, time_to_pos_one, poll_time, service_error.out());
+                     queue_pos, time_to_pos_one, poll_time, &service_error);
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_CONTROL_QUEUE);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_CONTROL_QUEUE);
     return result;
 }

@@ -7,13 +7,22 @@ bool entry_check(GError **error, const char *function) noexcept
 {
     if (error == nullptr || *error == nullptr)
         return true;
-    g_return_if_fail_warning(nullptr, function, "error == NULL || *error == NULL");
+    g_return_if_fail_warning(G_LOG_DOMAIN, function, "error == NULL || *error == NULL");
     return false;
 }
 
 void set_error(GError **error, YXPTZErrorCode code, const char *message) noexcept
 {
     g_set_error_literal(error, YX_PTZ_ERROR, code, message);
+}
+
+void propagate_service_error(GError **dest, GError *service_error, YXPTZErrorCode code) noexcept
+{
+    if (service_error == nullptr) {
+        set_error(dest, code, SERVICE_FAILED_SILENTLY);
+        return;
+    }
+    yx_ptz_error_propagate(dest, service_error, code);
 }
 
 } // namespace yxptz

@@ -1,6 +1,6 @@
 // Error reporting shared by every subsystem: the entry check, setting one of
-// the library's own errors, and owners for the errors of service calls and of
-// the library's own sub-operations.
+// the library's own errors, and the conversion of a service call's error.
+// Errors are owned with g_autoptr(GError) and handed on with g_steal_pointer.
 #ifndef YXPTZ_CORE_ERROR_H
 #define YXPTZ_CORE_ERROR_H
 
@@ -16,69 +16,19 @@ bool entry_check(GError **error, const char *function) noexcept;
 // Sets an error of the library's domain (the message is taken literally).
 void set_error(GError **error, YXPTZErrorCode code, const char *message) noexcept;
 
-// The error slot of one service call. Converted into the caller's slot with
-// the subsystem's code, or freed when it goes out of scope.
-class ServiceError
-{
-  public:
-    ServiceError() = default;
-    ServiceError(const ServiceError &) = delete;
-    ServiceError &operator=(const ServiceError &) = delete;
-    ~ServiceError()
-    {
-        if (error_ != nullptr)
-            g_error_free(error_);
-    }
+// The message of a service call that failed without handing back an error.
+inline constexpr char SERVICE_FAILED_SILENTLY[] = "The PTZ service failed without giving a reason";
 
-    GError **out() noexcept { return &error_; }
-    bool is_set() const noexcept { return error_ != nullptr; }
-
-    // Hands the service's message to `dest` under `code`; nothing when the
-    // service set no error.
-    void propagate(GError **dest, YXPTZErrorCode code) noexcept
-    {
-        yx_ptz_error_propagate(dest, error_, code);
-        error_ = nullptr;
-    }
-
-  private:
-    GError *error_ = nullptr;
-};
-
-// The error slot of one of the library's own sub-operations. Moved into the
-// caller's slot unchanged; a sub-operation that failed without an error
-// leaves the caller's slot empty.
-class LocalError
-{
-  public:
-    LocalError() = default;
-    LocalError(const LocalError &) = delete;
-    LocalError &operator=(const LocalError &) = delete;
-    ~LocalError()
-    {
-        if (error_ != nullptr)
-            g_error_free(error_);
-    }
-
-    GError **out() noexcept { return &error_; }
-
-    void propagate(GError **dest) noexcept
-    {
-        if (error_ == nullptr)
-            return;
-        g_propagate_error(dest, error_);
-        error_ = nullptr;
-    }
-
-  private:
-    GError *error_ = nullptr;
-};
+// Hands the error of a failed service call to `dest` under `code`, taking
+// ownership of `service_error`. A service that failed without an error still
+// yields one, so that every failure the caller sees carries a message.
+void propagate_service_error(GError **dest, GError *service_error, YXPTZErrorCode code) noexcept;
 
 } // namespace yxptz
 
 // Begins an exported operation: the entry check under the operation's own
 // name, returning `failure` when it fails.
-#define YX_PTZ_ENTRY_CHECK(error, failure)                                                         \
+#define ENTRY_CHECK(error, failure)                                                                \
     do {                                                                                           \
         if (!::yxptz::entry_check((error), __func__))                                              \
             return (failure);                                                                      \

@@ -1,42 +1,66 @@
 // Start-up and shut-down of the whole library, reference counted: the only
 // place that knows the order in which the subsystems come and go.
+#include "control_queue/control_queue.h"
 #include "core/error.h"
 #include "mutex_lock.h"
+#include "preset/preset.h"
 
 #include "yxpackage.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
-struct YXPTZLibrary {
+struct Library {
     gint32 num_video_channels; // as the service reported it at start-up
 };
 
 // Written only under lifecycle_mutex; the record is read without it while
 // the library is started.
-YXPTZLibrary *library = nullptr;
+Library *library = nullptr;
 gint32 start_count = 0;
 GMutex lifecycle_mutex;
 
 constexpr char NOT_INITIALIZED[] = "The YX PTZ lib is not initialized";
+constexpr char NOT_STARTED[] = "The YX PTZ lib could not be initialized";
+
+// Hands a failed step's error to the caller; a step that failed without one
+// still fails start-up with an error of its own.
+void propagate_step_error(GError **error, GError *local) noexcept
+{
+    if (local == nullptr) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
+        return;
+    }
+    g_propagate_error(error, local);
+}
+
+// Every subsystem keeps the channel count it took from the service; a count
+// of none makes every later call on channel 1 fail, so start-up refuses it.
+bool channel_counts_valid() noexcept
+{
+    const YXPTZControlQueue *queue = control_queue_instance();
+    const YXPTZPresetHandler *presets = preset_handler_instance();
+    return library->num_video_channels > 0 && queue != nullptr && queue->num_video_channels > 0 &&
+           presets != nullptr && presets->num_video_channels > 0;
+}
 
 // Binds to the service and creates every singleton, in order. On failure the
 // caller undoes whatever was created.
-bool _yx_ptz_start_up(GError **error) noexcept
+bool start_up(GError **error) noexcept
 {
     if (!zelmar_init()) {
-        set_error(error, YX_PTZ_ERROR_LIBRARY, "The YX PTZ lib could not be initialized");
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
         return false;
     }
-    library = static_cast<YXPTZLibrary *>(g_slice_alloc0(sizeof(YXPTZLibrary)));
+    library = static_cast<Library *>(g_slice_alloc0(sizeof(Library)));
     library->num_video_channels = zelmar_get_num_video_channels();
 
-    LocalError local;
-    if (!yx_ptz_control_queue_create(local.out())) {
-        local.propagate(error);
+    g_autoptr(GError) local = nullptr;
+    if (!yx_ptz_control_queue_create(&local)) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
     // The string stays the package library's; the group keeps its own copy.
@@ -46,15 +70,18 @@ bool _yx_ptz_start_up(GError **error) noexcept
                   "Could not get the name of the application from package.conf");
         return false;
     }
-    if (yx_ptz_control_queue_create_app_group_instance(app_name, local.out()) == nullptr) {
-        local.propagate(error);
+    if (yx_ptz_control_queue_create_app_group_instance(app_name, &local) == nullptr) {
+        propagate_step_error(error, g_steal_pointer(&local));
         return false;
     }
-    // The movement handler may fail without an error (it existed already);
-    // the caller's slot then stays empty.
-    if (!yx_ptz_movement_handler_create(local.out()) ||
-        !yx_ptz_preset_handler_create(local.out())) {
-        local.propagate(error);
+    // The movement handler may fail without an error (it existed already).
+    if (!yx_ptz_movement_handler_create(&local) || !yx_ptz_preset_handler_create(&local)) {
+        propagate_step_error(error, g_steal_pointer(&local));
+        return false;
+    }
+    if (!channel_counts_valid()) {
+        set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
+        yx_ptz_preset_handler_destroy(nullptr);
         return false;
     }
     return true;
@@ -62,42 +89,45 @@ bool _yx_ptz_start_up(GError **error) noexcept
 
 // Undoes a failed start-up. The destroy calls get no error slot, so their
 // complaints about instances that were never created are dropped.
-void _yx_ptz_undo_start_up() noexcept
+void undo_start_up() noexcept
 {
     yx_ptz_movement_handler_destroy(nullptr);
     yx_ptz_control_queue_destroy(nullptr);
     if (library != nullptr)
-        g_slice_free1(sizeof(YXPTZLibrary), library);
+        g_slice_free1(sizeof(Library), library);
     library = nullptr;
     zelmar_cleanup();
 }
 
 // Destroys every singleton and unbinds from the service, running every step
 // whatever the earlier ones gave. False when any step failed.
-bool _yx_ptz_shut_down() noexcept
+bool shut_down() noexcept
 {
     bool ok = true;
     ok = yx_ptz_preset_handler_destroy(nullptr) && ok;
     ok = yx_ptz_movement_handler_destroy(nullptr) && ok;
     ok = yx_ptz_control_queue_destroy(nullptr) && ok;
-    g_slice_free1(sizeof(YXPTZLibrary), library);
+    g_slice_free1(sizeof(Library), library);
     library = nullptr;
     ok = zelmar_cleanup() && ok;
     return ok;
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     MutexLock lock(&lifecycle_mutex);
     if (start_count != 0) {
         ++start_count;
         return TRUE;
     }
-    if (!_yx_ptz_start_up(error)) {
-        _yx_ptz_undo_start_up();
+    if (!start_up(error)) {
+        undo_start_up();
         return FALSE;
     }
     start_count = 1;
@@ -106,7 +136,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_create(GError **error) noexcept
 
 extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     MutexLock lock(&lifecycle_mutex);
     // More destroys than creates: refused, so that the count never goes below
     // zero and a later create really starts the library.
@@ -116,7 +146,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
     }
     if (--start_count != 0)
         return TRUE;
-    if (!_yx_ptz_shut_down()) {
+    if (!shut_down()) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, "The YX PTZ lib could not be cleaned up correctly");
         return FALSE;
     }
@@ -125,8 +155,8 @@ extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
 
 extern "C" YX_PTZ_API gint yx_ptz_get_num_video_channels(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, -1);
-    const YXPTZLibrary *record = library;
+    ENTRY_CHECK(error, -1);
+    const Library *record = library;
     if (record == nullptr) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_INITIALIZED);
         return -1;

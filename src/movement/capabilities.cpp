@@ -4,8 +4,8 @@
 #include "movement/movement.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -29,31 +29,32 @@ constexpr Capability CAPABILITIES[] = {
 };
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API GList *yx_ptz_movement_handler_get_move_capabilities(gint channel,
                                                                            GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
         !check_channel(channel, num_video_channels(handler), error))
         return nullptr;
 
-    ZelmarPtzCapabilities *caps = nullptr;
-    ServiceError service_error;
-    const gboolean ok = zelmar_get_ptz_driver_capabilities(channel, &caps, service_error.out());
-    // Ours to free whatever the result.
-    const ServiceRecord<ZelmarPtzCapabilities> record(caps);
-    if (!ok) {
-        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+    // The record is ours to free whatever the result.
+    g_autofree ZelmarPtzCapabilities *caps = nullptr;
+    g_autoptr(GError) service_error = nullptr;
+    if (!zelmar_get_ptz_driver_capabilities(channel, &caps, &service_error)) {
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_MOVEMENT);
         return nullptr;
     }
-    if (record == nullptr)
+    if (caps == nullptr)
         return nullptr;
 
     GList *list = nullptr;
     for (const Capability *row = CAPABILITIES; row->flag != 0; ++row)
-        if ((record->mask & row->flag) != 0)
+        if ((caps->mask & row->flag) != 0)
             list = g_list_append(list, g_strdup(row->name));
     return list;
 }

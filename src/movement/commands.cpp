@@ -7,8 +7,8 @@
 #include "movement/movement.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -35,16 +35,16 @@ struct ExtendedMove {
 // group, and word 32. A failure carries the service's message under code 5.
 gboolean send_extended_move(const ExtendedMove &move, GError **error) noexcept
 {
-    ServiceError service_error;
-    const gboolean result = zelmar_move_ptz_ext(
-        move.invoke_type, move.channel, move.group, 0,             // words 1-4
-        move.pan.value, 0, 0, move.pan.kind,                       // words 5-8
-        move.tilt.value, 0, 0, move.tilt.kind,                     // words 9-12
-        move.zoom.value, 0, 0, move.zoom.kind,                     // words 13-16
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                        // words 17-28
-        move.speed, 0, 0, move.word32, 0, 0, service_error.out()); // words 29-35
+    g_autoptr(GError) service_error = nullptr;
+    const gboolean result =
+        zelmar_move_ptz_ext(move.invoke_type, move.channel, move.group, 0,        // words 1-4
+                            move.pan.value, 0, 0, move.pan.kind,                  // words 5-8
+                            move.tilt.value, 0, 0, move.tilt.kind,                // words 9-12
+                            move.zoom.value, 0, 0, move.zoom.kind,                // words 13-16
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // words 17-28
+                            move.speed, 0, 0, move.word32, 0, 0, &service_error); // words 29-35
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_MOVEMENT);
     return result;
 }
 
@@ -96,6 +96,9 @@ constexpr YXPTZMoveKind stop_kind(gboolean stop) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gint32 YXPTZInvoke2InvokeType(gint32 invoke_type) noexcept
 {
@@ -111,7 +114,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_absolute_move(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return positioned_move(handler, group, channel, movement, invoke_type, callback_func, user_data,
                            error);
 }
@@ -123,7 +126,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_relative_move(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return positioned_move(handler, group, channel, movement, invoke_type, callback_func, user_data,
                            error);
 }
@@ -135,7 +138,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_continuous_start(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_channel(channel, num_video_channels(handler), error) ||
         !check_movement(movement, error))
         return FALSE;
@@ -152,7 +155,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_continuous_stop(
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error))
         return FALSE;
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     // Here the group comes before the channel.
     if (!check_group(group, error) || !check_channel(channel, num_video_channels(handler), error) ||
         !check_invocation(invoke_type, callback_func, user_data, error))

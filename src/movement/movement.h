@@ -1,10 +1,8 @@
 // What the movement subsystem shares between its files and with the rest of
 // the library: the layout of a movement record, the handler's channel count
-// and zoom scales, and an owner for the records the service hands back.
+// and zoom scales.
 #ifndef YXPTZ_MOVEMENT_H
 #define YXPTZ_MOVEMENT_H
-
-#include <memory>
 
 #include "yxptz.h"
 
@@ -41,13 +39,6 @@ YXPTZFixed zoom_scale(const YXPTZMovementHandler *handler, gint channel) noexcep
 
 // Sets code 2 and answers false when there is no handler.
 bool check_movement_handler(const YXPTZMovementHandler *handler, GError **error) noexcept;
-
-// Owns a record that the service handed back; frees it with g_free.
-struct GFreeDeleter {
-    void operator()(void *p) const noexcept { g_free(p); }
-};
-template <typename T>
-using ServiceRecord = std::unique_ptr<T, GFreeDeleter>;
 
 } // namespace yxptz
 

@@ -24,10 +24,6 @@ struct YXPTZMovementHandler {
     YXPTZFixed *zoom_scales; // index channel - 1
 };
 
-} // namespace yxptz
-
-using namespace yxptz;
-
 namespace
 {
 
@@ -46,12 +42,10 @@ constexpr YXPTZMovementZoomSpace DEFAULT_ZOOM_SPACE = YX_PTZ_MOVEMENT_ZOOM_UNITL
 // handed back beside a failure is ours and is freed all the same.
 YXPTZFixed probe_zoom_scale(gint channel) noexcept
 {
-    ZelmarPtzCapabilities *caps = nullptr;
-    const gboolean ok = zelmar_get_ptz_driver_capabilities(channel, &caps, nullptr);
-    const ServiceRecord<ZelmarPtzCapabilities> record(caps);
-    if (!ok || record == nullptr)
+    g_autofree ZelmarPtzCapabilities *caps = nullptr;
+    if (!zelmar_get_ptz_driver_capabilities(channel, &caps, nullptr) || caps == nullptr)
         return ZOOM_SCALE_NO_PTZ;
-    return (record->mask & ZELMAR_CAP_WIDE_ZOOM) != 0 ? FIXED_19999 : FIXED_9999;
+    return (caps->mask & ZELMAR_CAP_WIDE_ZOOM) != 0 ? FIXED_19999 : FIXED_9999;
 }
 
 void free_instance() noexcept
@@ -91,6 +85,9 @@ T read_space(T YXPTZMovementHandler::*field, T fallback) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 const YXPTZMovementHandler *yxptz::movement_handler_instance() noexcept
 {
@@ -117,7 +114,7 @@ bool yxptz::check_movement_handler(const YXPTZMovementHandler *handler, GError *
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance != nullptr)
         return FALSE;
 
@@ -153,7 +150,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_create(GError **error) no
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_movement_handler(instance, error))
         return FALSE;
     free_instance();

@@ -5,8 +5,8 @@
 #include "movement/movement.h"
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -16,28 +16,30 @@ constexpr char BAD_ZOOM_SPACE[] = "The YXPTZMovementZoomSpace is not valid";
 // The handler and channel checks and one service query. The record comes back
 // as the service left it: a failure that still hands one back counts as a
 // success, and the error converted for it dies with the caller's local slot.
+// A success without a record is a failure of the service.
+// The record is the caller's to g_free.
 template <typename Record, gboolean (*query)(gint, Record **, GError **)>
-ServiceRecord<Record> fetch(gint channel, GError **error) noexcept
+Record *fetch(gint channel, GError **error) noexcept
 {
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
         !check_channel(channel, num_video_channels(handler), error))
         return nullptr;
     Record *record = nullptr;
-    ServiceError service_error;
-    if (!query(channel, &record, service_error.out()))
-        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
-    return ServiceRecord<Record>(record);
+    g_autoptr(GError) service_error = nullptr;
+    if (!query(channel, &record, &service_error))
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_MOVEMENT);
+    else if (record == nullptr)
+        set_error(error, YX_PTZ_ERROR_MOVEMENT, "The PTZ service answered without a result");
+    return record;
 }
 
-ServiceRecord<ZelmarPtzStatus> _yx_ptz_movement_handler_fetch_status(gint channel,
-                                                                     GError **error) noexcept
+ZelmarPtzStatus *_yx_ptz_movement_handler_fetch_status(gint channel, GError **error) noexcept
 {
     return fetch<ZelmarPtzStatus, zelmar_get_ptz_status>(channel, error);
 }
 
-ServiceRecord<ZelmarPtzLimits> _yx_ptz_movement_handler_fetch_limits(gint channel,
-                                                                     GError **error) noexcept
+ZelmarPtzLimits *_yx_ptz_movement_handler_fetch_limits(gint channel, GError **error) noexcept
 {
     return fetch<ZelmarPtzLimits, zelmar_get_ptz_limits>(channel, error);
 }
@@ -72,36 +74,38 @@ bool check_result_slot(Out **out, const char *function, const char *expression, 
                        GError **error) noexcept
 {
     if (out == nullptr) {
-        g_return_if_fail_warning(nullptr, function, expression);
+        g_return_if_fail_warning(G_LOG_DOMAIN, function, expression);
         return false;
     }
     return *out == nullptr || parameter_error(error, message);
 }
 
-// A fetch whose errors reach the caller's slot unchanged; a fetch that fails
-// without an error leaves the slot empty.
+// A fetch whose errors reach the caller's slot unchanged; a fetch that hands
+// back a record succeeded whatever it reported.
 template <typename Record>
-ServiceRecord<Record> fetch_reporting(ServiceRecord<Record> (*fetch)(gint, GError **), gint channel,
-                                      GError **error) noexcept
+Record *fetch_reporting(Record *(*fetch)(gint, GError **), gint channel, GError **error) noexcept
 {
-    LocalError local;
-    ServiceRecord<Record> record = fetch(channel, local.out());
+    g_autoptr(GError) local = nullptr;
+    Record *record = fetch(channel, &local);
     if (record == nullptr)
-        local.propagate(error);
+        g_propagate_error(error, g_steal_pointer(&local));
     return record;
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_status(
     gint channel, YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementZoomSpace zoom_space,
     YXPTZStatus **status, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_result_slot(status, __func__, "status != NULL",
                            "The returning status struct must be set to NULL", error))
         return FALSE;
-    const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
+    g_autofree auto *svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
     if (svc == nullptr)
         return FALSE;
 
@@ -134,11 +138,11 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_ptz_limits(
     gint channel, YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementZoomSpace zoom_space,
     YXPTZLimits **limits, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_result_slot(limits, __func__, "limits != NULL",
                            "The returning limits struct must be set to NULL", error))
         return FALSE;
-    const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_limits, channel, error);
+    g_autofree auto *svc = fetch_reporting(_yx_ptz_movement_handler_fetch_limits, channel, error);
     if (svc == nullptr)
         return FALSE;
 
@@ -167,12 +171,12 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_get_fov(gint channel, YXP
                                                                YXPTZFixed *v_fov,
                                                                GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_given(h_fov, "The h_fov parameter is not valid", error) ||
         !check_given(v_fov, "The v_fov parameter is not valid", error))
         return FALSE;
 
-    const auto svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
+    g_autofree auto *svc = fetch_reporting(_yx_ptz_movement_handler_fetch_status, channel, error);
     if (svc == nullptr)
         return FALSE;
     *h_fov = float_to_fixed(svc->h_fov);
@@ -184,7 +188,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_is_ptz_moving(gint channe
                                                                      gboolean *is_moving,
                                                                      GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
         !check_channel(channel, num_video_channels(handler), error) ||
@@ -192,9 +196,9 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_is_ptz_moving(gint channe
         return FALSE;
 
     // The flag is the service's to write; it is not read here.
-    ServiceError service_error;
-    const gboolean result = zelmar_is_ptz_moving(channel, is_moving, service_error.out());
+    g_autoptr(GError) service_error = nullptr;
+    const gboolean result = zelmar_is_ptz_moving(channel, is_moving, &service_error);
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_MOVEMENT);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_MOVEMENT);
     return result;
 }

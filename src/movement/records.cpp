@@ -6,8 +6,8 @@
 #include "core/checks.h"
 #include "core/fixed.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -61,11 +61,11 @@ void set_speed(YXPTZFixed speed, YXPTZFixed *field, YXPTZMoveKind *field_kind) n
 // what the earlier steps wrote: callers see a record that is exactly as far
 // along as the first failing check.
 gboolean
-_yx_ptz_movement_set_pan_tilt_zoom(YXPTZMovement *movement, YXPTZFixed *speed_field, YXPTZFixed pan,
-                                   YXPTZFixed tilt, YXPTZMovementPanTiltSpace pan_tilt_space,
-                                   YXPTZFixed speed, YXPTZMovementPanTiltSpeedSpace speed_space,
-                                   YXPTZFixed zoom, YXPTZMovementZoomSpace zoom_space,
-                                   YXPTZFixed unused, YXPTZMoveKind kind, GError **error) noexcept
+_yx_ptz_movement_set_pan_tilt_zoom(YXPTZMovement *movement, YXPTZFixed pan, YXPTZFixed tilt,
+                                   YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZFixed speed,
+                                   YXPTZMovementPanTiltSpeedSpace speed_space, YXPTZFixed zoom,
+                                   YXPTZMovementZoomSpace zoom_space, YXPTZFixed unused,
+                                   YXPTZMoveKind kind, GError **error) noexcept
 {
     if (pan_tilt_space != YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS &&
         pan_tilt_space != YX_PTZ_MOVEMENT_PAN_TILT_DEGREE)
@@ -76,7 +76,7 @@ _yx_ptz_movement_set_pan_tilt_zoom(YXPTZMovement *movement, YXPTZFixed *speed_fi
     if (speed_space != YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS)
         return parameter_error(error, "The pan tilt speed is not valid");
     // Every speed is scaled, the no-value mark included.
-    *speed_field = fixed_mul(speed, FIXED_100);
+    movement->speed = fixed_mul(speed, FIXED_100);
 
     if (zoom_space != YX_PTZ_MOVEMENT_ZOOM_UNITLESS) {
         _yx_ptz_movement_clear(movement);
@@ -115,43 +115,46 @@ gboolean destroy_record(YXPTZMovement *movement, GError **error) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API YXPTZMovement *yx_ptz_absolute_movement_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     return new_record();
 }
 
 extern "C" YX_PTZ_API YXPTZMovement *yx_ptz_relative_movement_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     return new_record();
 }
 
 extern "C" YX_PTZ_API YXPTZMovement *yx_ptz_continuous_movement_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     return new_record();
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_absolute_movement_destroy(YXPTZMovement *movement,
                                                                 GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return destroy_record(movement, error);
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_relative_movement_destroy(YXPTZMovement *movement,
                                                                 GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return destroy_record(movement, error);
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_continuous_movement_destroy(YXPTZMovement *movement,
                                                                   GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return destroy_record(movement, error);
 }
 
@@ -159,7 +162,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_absolute_movement_set_pan_tilt_zoom(
     YXPTZMovement *movement, YXPTZFixed pan, YXPTZFixed tilt, YXPTZFixed speed, YXPTZFixed zoom,
     YXPTZFixed unused, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_record(movement, error))
         return FALSE;
     // All three settings are read before any of them is checked.
@@ -168,8 +171,8 @@ extern "C" YX_PTZ_API gboolean yx_ptz_absolute_movement_set_pan_tilt_zoom(
     const YXPTZMovementPanTiltSpeedSpace speed_space =
         yx_ptz_movement_handler_get_abs_pan_tilt_speed_space();
     const YXPTZMovementZoomSpace zoom_space = yx_ptz_movement_handler_get_abs_zoom_space();
-    return _yx_ptz_movement_set_pan_tilt_zoom(movement, &movement->speed, pan, tilt, pan_tilt_space,
-                                              speed, speed_space, zoom, zoom_space, unused,
+    return _yx_ptz_movement_set_pan_tilt_zoom(movement, pan, tilt, pan_tilt_space, speed,
+                                              speed_space, zoom, zoom_space, unused,
                                               YX_PTZ_MOVE_KIND_ABSOLUTE, error);
 }
 
@@ -177,7 +180,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_relative_movement_set_pan_tilt_zoom(
     YXPTZMovement *movement, YXPTZFixed pan, YXPTZFixed tilt, YXPTZFixed speed, YXPTZFixed zoom,
     YXPTZFixed unused, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_record(movement, error))
         return FALSE;
     const YXPTZMovementPanTiltSpace pan_tilt_space =
@@ -185,8 +188,8 @@ extern "C" YX_PTZ_API gboolean yx_ptz_relative_movement_set_pan_tilt_zoom(
     const YXPTZMovementPanTiltSpeedSpace speed_space =
         yx_ptz_movement_handler_get_rel_pan_tilt_speed_space();
     const YXPTZMovementZoomSpace zoom_space = yx_ptz_movement_handler_get_rel_zoom_space();
-    return _yx_ptz_movement_set_pan_tilt_zoom(movement, &movement->speed, pan, tilt, pan_tilt_space,
-                                              speed, speed_space, zoom, zoom_space, unused,
+    return _yx_ptz_movement_set_pan_tilt_zoom(movement, pan, tilt, pan_tilt_space, speed,
+                                              speed_space, zoom, zoom_space, unused,
                                               YX_PTZ_MOVE_KIND_RELATIVE, error);
 }
 
@@ -194,7 +197,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_continuous_movement_set_pan_tilt_zoom(
     YXPTZMovement *movement, YXPTZFixed pan_speed, YXPTZFixed tilt_speed, YXPTZFixed zoom_speed,
     gint32 cont_arg, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (!check_record(movement, error))
         return FALSE;
     if (yx_ptz_movement_handler_get_cont_pan_tilt_speed_space() !=

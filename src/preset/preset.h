@@ -33,10 +33,10 @@ gboolean run_preset_operation(const YXPTZControlQueueGroup *group, gint channel,
 {
     if (!check_preset_target(group, channel, error) || !own_checks(error))
         return FALSE;
-    ServiceError service_error;
-    const gboolean result = call(service_error.out());
+    g_autoptr(GError) service_error = nullptr;
+    const gboolean result = call(&service_error);
     if (result == 0)
-        service_error.propagate(error, YX_PTZ_ERROR_PRESET);
+        propagate_service_error(error, g_steal_pointer(&service_error), YX_PTZ_ERROR_PRESET);
     return result;
 }
 

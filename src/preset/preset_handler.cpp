@@ -4,8 +4,8 @@
 
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -27,6 +27,9 @@ GList *preset_list(ZelmarPreset **presets, guint16 count) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 const YXPTZPresetHandler *yxptz::preset_handler_instance() noexcept
 {
@@ -45,7 +48,7 @@ bool yxptz::check_preset_target(const YXPTZControlQueueGroup *group, gint channe
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance != nullptr)
         return TRUE;
     instance = static_cast<YXPTZPresetHandler *>(g_slice_alloc0(sizeof(YXPTZPresetHandler)));
@@ -55,7 +58,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create(GError **error) noex
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_destroy(GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     if (instance == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
         return FALSE;
@@ -69,7 +72,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create_preset_name(
     YXPTZControlQueueGroup *group, gint channel, const gchar *preset_name, gint32 *preset_number,
     GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error,
         [&](GError **e) {
@@ -85,7 +88,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create_preset_name(
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_remove_preset_number(
     YXPTZControlQueueGroup *group, gint channel, gint32 preset_number, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(group, channel, error, no_own_checks, [&](GError **service_error) {
         return zelmar_remove_preset_number(channel, group->name, 0, preset_number, service_error);
     });
@@ -94,7 +97,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_remove_preset_number(
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_remove_preset_name(
     YXPTZControlQueueGroup *group, gint channel, const gchar *preset_name, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error, [&](GError **e) { return check_preset_name(preset_name, e); },
         [&](GError **service_error) {
@@ -106,7 +109,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_set_preset_number(
     YXPTZControlQueueGroup *group, gint channel, gint32 preset_number, gint32 preset_arg,
     GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(group, channel, error, no_own_checks, [&](GError **service_error) {
         return zelmar_set_preset_number(channel, group->name, 0, preset_number, preset_arg,
                                         service_error);
@@ -119,7 +122,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_set_preset_name(YXPTZContro
                                                                      gint32 preset_arg,
                                                                      GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error, [&](GError **e) { return check_preset_name(preset_name, e); },
         [&](GError **service_error) {
@@ -132,7 +135,7 @@ extern "C" YX_PTZ_API GList *yx_ptz_preset_handler_query_presets(YXPTZControlQue
                                                                  gint channel, gint32 query_arg,
                                                                  GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, nullptr);
+    ENTRY_CHECK(error, nullptr);
     ZelmarPreset **presets = nullptr;
     guint16 count = 0;
     const gboolean result =

@@ -4,8 +4,8 @@
 
 #include "zelmar.h"
 
-using namespace yxptz;
-
+namespace yxptz
+{
 namespace
 {
 
@@ -26,13 +26,16 @@ constexpr YXPTZFixed service_speed(YXPTZFixed speed) noexcept
 }
 
 } // namespace
+} // namespace yxptz
+
+using namespace yxptz;
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_goto_preset_number(
     YXPTZControlQueueGroup *group, gint channel, gint32 preset_number, YXPTZFixed speed,
     YXPTZPresetMovementSpace speed_space, gint32 invoke_type, YXPTZCallback callback_func,
     gpointer user_data, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error,
         [&](GError **e) {
@@ -50,7 +53,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_goto_preset_name(
     YXPTZPresetMovementSpace speed_space, gint32 invoke_type, YXPTZCallback callback_func,
     gpointer user_data, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error,
         [&](GError **e) {
@@ -69,7 +72,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_goto_home(
     YXPTZPresetMovementSpace speed_space, gint32 invoke_type, YXPTZCallback callback_func,
     gpointer user_data, GError **error) noexcept
 {
-    YX_PTZ_ENTRY_CHECK(error, FALSE);
+    ENTRY_CHECK(error, FALSE);
     return run_preset_operation(
         group, channel, error,
         [&](GError **e) {

@@ -68,14 +68,14 @@ struct Counts {
 template <typename F>
 Counts measure(F &&f)
 {
-    const std::size_t records = alloc_stub::records_handed_out();
-    const std::size_t calls = alloc_stub::calls();
+    const std::size_t records = zelmar_stub::records_handed_out();
+    const std::size_t calls = zelmar_stub::calls();
     allocations = releases = 0;
     counting = true;
     f();
     counting = false;
-    return {allocations, releases, alloc_stub::records_handed_out() - records,
-            alloc_stub::calls() - calls};
+    return {allocations, releases, zelmar_stub::records_handed_out() - records,
+            zelmar_stub::calls() - calls};
 }
 
 class Allocations : public ::testing::Test

@@ -45,7 +45,7 @@ void expect_entry_critical(const char *function)
     const auto entries = take_logs();
     ASSERT_EQ(entries.size(), 1u) << "expected one critical from " << function;
     EXPECT_TRUE(entries[0].level & G_LOG_LEVEL_CRITICAL);
-    EXPECT_EQ(entries[0].domain, "");
+    EXPECT_EQ(entries[0].domain, "yxptz");
     EXPECT_EQ(entries[0].message,
               std::string(function) + ": assertion 'error == NULL || *error == NULL' failed");
 }

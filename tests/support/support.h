@@ -13,6 +13,9 @@
 namespace support
 {
 
+// The message of a service call that failed without an error of its own.
+inline constexpr char SERVICE_FAILED_SILENTLY[] = "The PTZ service failed without giving a reason";
+
 struct LogEntry {
     std::string domain;
     GLogLevelFlags level;

@@ -36,6 +36,7 @@ struct Args {
     bool callback = false;
     bool user_data = false;
     bool service_fails = false;
+    bool service_silent = false; // the failure comes without the service's error
 };
 
 struct Outcome {
@@ -135,6 +136,12 @@ inline Fault service_failure()
 {
     return {"service fails", [](Args &a) { a.service_fails = true; }, {6, "busy", true}};
 }
+inline Fault silent_service_failure()
+{
+    return {"service fails without an error",
+            [](Args &a) { a.service_fails = a.service_silent = true; },
+            {6, support::SERVICE_FAILED_SILENTLY, true}};
+}
 
 class PresetTest : public support::LibraryTest
 {
@@ -157,7 +164,7 @@ class PresetTest : public support::LibraryTest
             start();
         if (a.service_fails) {
             // Nothing is handed back after a failure.
-            Reply failure = Reply::failure("busy");
+            Reply failure = a.service_silent ? Reply::failure() : Reply::failure("busy");
             failure.presets_array_null = true;
             zelmar_double::set_reply(op.service_op, failure);
         }

@@ -107,7 +107,8 @@ TEST_F(Capabilities, ChecksInTheirOrder)
 }
 
 // Odd answers of the service: none of them leaks or reaches the caller as a
-// list (the ASan run sees a leaked record).
+// list (the ASan run sees a leaked record), and every failure carries an
+// error.
 TEST_F(Capabilities, OddServiceAnswers)
 {
     Reply failure_with_record = caps_reply(0x1FF);
@@ -122,8 +123,9 @@ TEST_F(Capabilities, OddServiceAnswers)
     } cases[] = {
         {"success without a record", Reply{}, nullptr},
         {"failure with a record", failure_with_record, "busy"},
-        {"quiet failure with a record", quiet_failure_with_record, nullptr},
-        {"quiet failure", Reply::failure(), nullptr},
+        {"quiet failure with a record", quiet_failure_with_record,
+         support::SERVICE_FAILED_SILENTLY},
+        {"quiet failure", Reply::failure(), support::SERVICE_FAILED_SILENTLY},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

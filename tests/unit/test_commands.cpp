@@ -170,10 +170,11 @@ TEST_F(Commands, ServiceAnswer)
         EXPECT_YX_ERROR(slot, YX_PTZ_ERROR_MOVEMENT, "busy");
         EXPECT_FALSE(command(nullptr)); // the message is dropped, the service error freed
 
+        // A failure without the service's error still carries one.
         zelmar_double::set_reply(MOVE, Reply::failure());
         slot.clear();
         EXPECT_FALSE(command(slot.out()));
-        EXPECT_NO_YX_ERROR(slot);
+        EXPECT_YX_ERROR(slot, YX_PTZ_ERROR_MOVEMENT, support::SERVICE_FAILED_SILENTLY);
     }
     EXPECT_EQ(zelmar_double::count(MOVE), 16u);
 }

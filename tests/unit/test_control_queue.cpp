@@ -80,8 +80,8 @@ TEST_F(ControlQueue, ServiceAnswersToGroupCreation)
         {"id 0 is a group", Reply{.value = 0}, true, nullptr},
         {"id 7 with an error is a group", Reply{.error = "noise", .value = 7}, true, nullptr},
         {"id -1 with busy", Reply{.result = TRUE, .error = "busy", .value = -1}, false, "busy"},
-        {"id -1 without an error", Reply{.value = -1}, false, nullptr},
-        {"id untouched stays -1", Reply{}, false, nullptr},
+        {"id -1 without an error", Reply{.value = -1}, false, support::SERVICE_FAILED_SILENTLY},
+        {"id untouched stays -1", Reply{}, false, support::SERVICE_FAILED_SILENTLY},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,12 +153,12 @@ TEST_F(ControlQueue, RefusedRemovalStillFreesEverything)
     EXPECT_EQ(yx_ptz_control_queue_get_app_group_instance(slot.out()), nullptr);
     EXPECT_YX_ERROR(slot, 2, "The application group instance is not created");
 
-    // A refusal without an error fails quietly.
+    // A refusal without the service's error still carries one.
     ASSERT_NE(yx_ptz_control_queue_create_app_group_instance("app", nullptr), nullptr);
     zelmar_double::set_reply("zelmar_remove_user_group", Reply::failure());
     slot.clear();
     EXPECT_FALSE(yx_ptz_control_queue_destroy(slot.out()));
-    EXPECT_NO_YX_ERROR(slot);
+    EXPECT_YX_ERROR(slot, YX_PTZ_ERROR_CONTROL_QUEUE, support::SERVICE_FAILED_SILENTLY);
 }
 
 TEST_F(ControlQueue, EntryCheckNamesEachOperation)
@@ -226,7 +226,7 @@ TEST_F(ControlQueue, RequestServiceFailures)
     slot.clear();
     zelmar_double::set_reply("zelmar_queue", Reply::failure());
     EXPECT_FALSE(yx_ptz_control_queue_request(group, 1, 0, &a, &b, &c, slot.out()));
-    EXPECT_NO_YX_ERROR(slot);
+    EXPECT_YX_ERROR(slot, YX_PTZ_ERROR_CONTROL_QUEUE, support::SERVICE_FAILED_SILENTLY);
     EXPECT_FALSE(yx_ptz_control_queue_request(group, 1, 0, &a, &b, &c, nullptr));
 }
 

@@ -19,6 +19,7 @@ namespace
 {
 
 constexpr char NOT_INITIALIZED[] = "The YX PTZ lib is not initialized";
+constexpr char NOT_STARTED[] = "The YX PTZ lib could not be initialized";
 constexpr char NOT_CLEANED_UP[] = "The YX PTZ lib could not be cleaned up correctly";
 constexpr char NO_QUEUE[] = "The PTZ control queue instance is not created";
 constexpr char NO_PRESETS[] = "The PTZ preset handler instance is not created";
@@ -70,6 +71,14 @@ class Lifecycle : public support::LibraryTest
         zelmar_double::set_reply("zelmar_get_num_video_channels", Reply{.result = 2});
         zelmar_double::set_reply("zelmar_add_user_group", Reply{.value = 7});
         conf_.write(GOOD_CONF);
+    }
+
+    // The channel counts the next start-up is told, one per call; the
+    // standing two channels after them.
+    static void counts(const std::vector<gint> &answers)
+    {
+        for (gint answer : answers)
+            zelmar_double::push_reply("zelmar_get_num_video_channels", Reply{.result = answer});
     }
 
     static std::vector<std::string> ops()
@@ -214,14 +223,14 @@ TEST_F(Lifecycle, FailedStartUpUndoesEverything)
     const struct {
         const char *what;
         std::function<void(PackageConf &)> arrange;
-        int code; // 0: the caller's slot stays empty
+        int code;
         const char *message;
         std::size_t groups_added;
         std::size_t groups_removed;
     } cases[] = {
         {"service init fails",
          [](PackageConf &) { zelmar_double::set_reply("zelmar_init", Reply::failure("down")); }, 1,
-         "The YX PTZ lib could not be initialized", 0, 0},
+         NOT_STARTED, 0, 0},
         {"no APPNAME", [](PackageConf &c) { c.write("NAME=viewer\n# APPNAME=viewer\n"); }, 1,
          no_name, 0, 0},
         {"APPNAME needs expansion", [](PackageConf &c) { c.write("APPNAME=\"$HOME\"\n"); }, 1,
@@ -238,7 +247,7 @@ TEST_F(Lifecycle, FailedStartUpUndoesEverything)
          [](PackageConf &) {
              zelmar_double::set_reply("zelmar_add_user_group", Reply{.value = -1});
          },
-         0, nullptr, 1, 0},
+         4, support::SERVICE_FAILED_SILENTLY, 1, 0},
         {"no channel with PTZ",
          [](PackageConf &) {
              zelmar_double::set_reply("zelmar_get_ptz_driver_capabilities", Reply::failure());
@@ -250,8 +259,24 @@ TEST_F(Lifecycle, FailedStartUpUndoesEverything)
          },
          2, NO_PTZ, 1, 1},
         {"movement handler there already",
-         [](PackageConf &) { ASSERT_TRUE(yx_ptz_movement_handler_create(nullptr)); }, 0, nullptr, 1,
+         [](PackageConf &) { ASSERT_TRUE(yx_ptz_movement_handler_create(nullptr)); }, 1,
+         NOT_STARTED, 1, 1},
+        // The counts are asked for by the library record, the control queue,
+        // the movement handler and the preset handler, in that order.
+        {"library record without channels", [](PackageConf &) { counts({0}); }, 1, NOT_STARTED, 1,
          1},
+        {"library record with a negative count", [](PackageConf &) { counts({-1}); }, 1,
+         NOT_STARTED, 1, 1},
+        {"control queue without channels",
+         [](PackageConf &) {
+             counts({2, 0});
+         },
+         1, NOT_STARTED, 1, 1},
+        {"preset handler without channels",
+         [](PackageConf &) {
+             counts({2, 2, 2, 0});
+         },
+         1, NOT_STARTED, 1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,10 +286,7 @@ TEST_F(Lifecycle, FailedStartUpUndoesEverything)
 
         EXPECT_FALSE(yx_ptz_create(slot.out()));
 
-        if (c.code == 0)
-            EXPECT_NO_YX_ERROR(slot);
-        else
-            EXPECT_YX_ERROR(slot, c.code, c.message);
+        EXPECT_YX_ERROR(slot, c.code, c.message);
         EXPECT_TRUE(support::take_logs().empty());
         EXPECT_EQ(zelmar_double::count("zelmar_init"), 1u);
         EXPECT_EQ(zelmar_double::count("zelmar_cleanup"), 1u);

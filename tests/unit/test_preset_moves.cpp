@@ -137,11 +137,11 @@ TEST_F(PresetMoves, ServiceResultAndErrors)
     zelmar_double::set_reply("zelmar_goto_home", Reply{.result = 3});
     EXPECT_EQ(yx_ptz_preset_handler_goto_home(&group_, 1, 0, 0, 0, nullptr, nullptr, nullptr), 3);
 
-    ErrorSlot slot;
-    zelmar_double::set_reply("zelmar_goto_preset_name", Reply::failure());
-    EXPECT_FALSE(yx_ptz_preset_handler_goto_preset_name(&group_, 1, "x", 0, 0, 0, nullptr, nullptr,
-                                                        slot.out()));
-    EXPECT_NO_YX_ERROR(slot);
+    // A failure without a service error still carries one.
+    for (const Operation &op : operations()) {
+        SCOPED_TRACE(op.name);
+        check(op, {silent_service_failure()}, silent_service_failure());
+    }
 }
 
 } // namespace

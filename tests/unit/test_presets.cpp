@@ -217,14 +217,16 @@ TEST_F(PresetHandler, ServiceResultAndErrors)
     EXPECT_TRUE(yx_ptz_preset_handler_create_preset_name(&group_, 1, "x", &number, nullptr));
     EXPECT_EQ(number, 12);
 
-    // A failure without a service error leaves the slot empty.
-    ErrorSlot slot;
-    zelmar_double::set_reply("zelmar_remove_preset_name", Reply::failure());
-    EXPECT_FALSE(yx_ptz_preset_handler_remove_preset_name(&group_, 1, "x", slot.out()));
-    EXPECT_NO_YX_ERROR(slot);
+    // A failure without a service error still carries one, the query's
+    // included.
+    for (const Operation &op : operations()) {
+        SCOPED_TRACE(op.name);
+        check(op, {silent_service_failure()}, silent_service_failure());
+    }
 
     // The message is the service's, unchanged, under code 6.
     zelmar_double::set_reply("zelmar_remove_preset_name", Reply::failure("no such preset %s"));
+    ErrorSlot slot;
     EXPECT_FALSE(yx_ptz_preset_handler_remove_preset_name(&group_, 1, "x", slot.out()));
     EXPECT_YX_ERROR(slot, 6, "no such preset %s");
 }

@@ -1,6 +1,8 @@
 // Status, limits, field of view and the moving flag: the conversions of the
 // service's answers, the order of the checks, and the answers that hand back
 // a record where they should not, or none where they should.
+#include <functional>
+
 #include "movement_test.h"
 
 using movement_test::Args;
@@ -326,23 +328,62 @@ TEST_F(Queries, NullResultAddress)
     EXPECT_EQ(zelmar_double::count(STATUS) + zelmar_double::count(LIMITS), 0u);
 }
 
-// A service that reports success without a record: the query fails quietly.
-TEST_F(Queries, SuccessWithoutARecordFailsWithoutAnError)
+// A service that reports success without a record, or failure without an
+// error: the query fails with an error of its own and writes nothing.
+TEST_F(Queries, ServiceAnswersWithoutAResultOrAReason)
 {
-    zelmar_double::set_reply(STATUS, Reply{});
-    zelmar_double::set_reply(LIMITS, Reply{});
-    ErrorSlot slot;
-    YXPTZStatus *status = nullptr;
-    EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_status(1, 0, 0, &status, slot.out()));
-    EXPECT_EQ(status, nullptr);
-    YXPTZLimits *limits = nullptr;
-    EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_limits(1, 0, 0, &limits, slot.out()));
-    EXPECT_EQ(limits, nullptr);
-    YXPTZFixed h = 5, v = 6;
-    EXPECT_FALSE(yx_ptz_movement_handler_get_fov(1, &h, &v, slot.out()));
-    EXPECT_EQ(h, 5);
-    EXPECT_EQ(v, 6);
-    EXPECT_NO_YX_ERROR(slot);
+    constexpr char NO_RESULT[] = "The PTZ service answered without a result";
+    const std::function<gboolean(GError **)> status_query = [](GError **e) {
+        YXPTZStatus *status = nullptr;
+        const gboolean ok = yx_ptz_movement_handler_get_ptz_status(1, 0, 0, &status, e);
+        EXPECT_EQ(status, nullptr);
+        return ok;
+    };
+    const std::function<gboolean(GError **)> limits_query = [](GError **e) {
+        YXPTZLimits *limits = nullptr;
+        const gboolean ok = yx_ptz_movement_handler_get_ptz_limits(1, 0, 0, &limits, e);
+        EXPECT_EQ(limits, nullptr);
+        return ok;
+    };
+    const std::function<gboolean(GError **)> fov_query = [](GError **e) {
+        YXPTZFixed h = 5, v = 6;
+        const gboolean ok = yx_ptz_movement_handler_get_fov(1, &h, &v, e);
+        EXPECT_EQ(h, 5);
+        EXPECT_EQ(v, 6);
+        return ok;
+    };
+    const std::function<gboolean(GError **)> moving_query = [](GError **e) {
+        gboolean moving;
+        return yx_ptz_movement_handler_is_ptz_moving(1, &moving, e);
+    };
+    const struct {
+        const char *what;
+        const char *service_op;
+        Reply reply;
+        const std::function<gboolean(GError **)> &query;
+        const char *message;
+    } cases[] = {
+        {"status: success without a record", STATUS, Reply{}, status_query, NO_RESULT},
+        {"limits: success without a record", LIMITS, Reply{}, limits_query, NO_RESULT},
+        {"fov: success without a record", STATUS, Reply{}, fov_query, NO_RESULT},
+        {"status: failure without an error", STATUS, Reply::failure(), status_query,
+         support::SERVICE_FAILED_SILENTLY},
+        {"limits: failure without an error", LIMITS, Reply::failure(), limits_query,
+         support::SERVICE_FAILED_SILENTLY},
+        {"fov: failure without an error", STATUS, Reply::failure(), fov_query,
+         support::SERVICE_FAILED_SILENTLY},
+        {"moving: failure without an error", MOVING, Reply::failure(), moving_query,
+         support::SERVICE_FAILED_SILENTLY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zelmar_double::set_reply(c.service_op, c.reply);
+        ErrorSlot slot;
+        EXPECT_FALSE(c.query(slot.out()));
+        EXPECT_YX_ERROR(slot, YX_PTZ_ERROR_MOVEMENT, c.message);
+        EXPECT_FALSE(c.query(nullptr)); // the error is dropped without a trace
+        zelmar_double::reset();
+    }
 }
 
 // A service that reports failure but hands back a record: the record is the
@@ -370,18 +411,11 @@ TEST_F(Queries, FailureWithARecordIsAnAnswer)
     EXPECT_EQ(h, 0x00018000);
 }
 
-TEST_F(Queries, ServiceFailureWithoutAnErrorLeavesTheSlotEmpty)
+// A dropped message still frees the service's error.
+TEST_F(Queries, DroppedServiceErrorIsFreed)
 {
-    zelmar_double::set_reply(STATUS, Reply::failure());
-    zelmar_double::set_reply(MOVING, Reply::failure());
-    ErrorSlot slot;
-    YXPTZStatus *status = nullptr;
-    EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_status(1, 0, 0, &status, slot.out()));
-    gboolean moving;
-    EXPECT_FALSE(yx_ptz_movement_handler_is_ptz_moving(1, &moving, slot.out()));
-    EXPECT_NO_YX_ERROR(slot);
-    // A dropped message still frees the service's error.
     zelmar_double::set_reply(STATUS, Reply::failure("busy"));
+    YXPTZStatus *status = nullptr;
     EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_status(1, 0, 0, &status, nullptr));
     EXPECT_EQ(status, nullptr);
 }
