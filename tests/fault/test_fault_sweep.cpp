@@ -132,8 +132,11 @@ const std::vector<Step> &session()
          }},
         {"field of view", 5,
          [](Session &, GError **e) {
-             YXPTZFixed h = 0, v = 0;
-             return yx_ptz_movement_handler_get_fov(1, &h, &v, e);
+             constexpr YXPTZFixed untouched = 0x5A5A5A5A;
+             YXPTZFixed h = untouched, v = untouched;
+             const bool ok = yx_ptz_movement_handler_get_fov(1, &h, &v, e);
+             EXPECT_TRUE(ok || (h == untouched && v == untouched)) << "written on a failure";
+             return ok;
          }},
         {"moving", 5,
          [](Session &, GError **e) {
