@@ -24,10 +24,10 @@ ctest --test-dir "$build" -j "$jobs" --timeout 600 --output-on-failure >"$build/
 grep -E 'tests passed' "$build/test.log"
 
 echo "=== coverage: lines and branches per folder"
-gcovr_args=(--root "$root" --object-directory "$build" -j "$jobs"
+gcovr_args=("$build" --root "$root" -j "$jobs"
     --filter "$root/src/" --filter "$root/platform/" --filter "$root/tools/" --filter "$root/common/"
     --exclude-throw-branches --exclude-unreachable-branches)
-gcovr "${gcovr_args[@]}" --json-summary "$build/coverage.json" --txt "$build/coverage.txt" >/dev/null
+timeout 600 gcovr "${gcovr_args[@]}" --json-summary "$build/coverage.json" --txt "$build/coverage.txt" >/dev/null
 python3 - "$build/coverage.json" <<'EOF'
 import json, os, sys
 summary = json.load(open(sys.argv[1]))
