@@ -29,6 +29,7 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >"$build/b
     { tail -50 "$build/build.log"; exit 1; }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export G_SLICE=always-malloc
 mkdir -p "$build/findings"
@@ -36,7 +37,12 @@ echo "=== fuzz: ${#targets[@]} targets, ${seconds} s each"
 pids=()
 for name in "${targets[@]}"; do
     mkdir -p "$build/corpus/$name"
-    "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+    # Leaks of what GLib allocated while starting are told apart only by a
+    # full stack (GLib keeps no frame pointers): the slow unwinder where a
+    # target outgrows GLib's tables.
+    unwind=""
+    [ "$name" = package ] && unwind=":fast_unwind_on_malloc=0"
+    ASAN_OPTIONS="$ASAN_OPTIONS$unwind" "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
         -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/findings/$name-" \
         "$build/corpus/$name" "$root/tests/fuzz/$name" >"$build/$name.log" 2>&1 &
     pids+=($!)
