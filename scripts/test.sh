@@ -23,6 +23,12 @@ run() {
 
 mkdir -p "$root/build-test"
 run plain -DYXPTZ_BUILD_BENCH=ON
+
+# The HTML reference of the public header, from the plain tree: fails on any
+# undocumented public symbol or scanner warning.
+echo "=== docs: build the reference"
+cmake --build "$root/build-test/plain" --target docs
+
 run asan -DYXPTZ_SANITIZE=address,undefined
 run tsan -DYXPTZ_SANITIZE=thread
 run valgrind -DYXPTZ_VALGRIND=ON

@@ -10,10 +10,13 @@ trap 'rm -rf "$tmp"' EXIT
 
 readelf -d "$lib" >"$tmp/dynamic"
 grep -q 'Library soname: \[libyxptz.so.1\]' "$tmp/dynamic" || { echo "soname is not libyxptz.so.1"; exit 1; }
-# Exactly the service, the package library and GLib, beside the C library
-# (and a sanitizer's runtime): no C++ runtime.
-sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' "$tmp/dynamic" |
-    grep -v -E '^(libc\.so\.6|lib[atl]san\.so\.[0-9]+|libubsan\.so\.[0-9]+)$' | sort >"$tmp/needed"
+# Exactly the service, the package library and GLib, beside the C library,
+# a sanitizer's runtime and, on 32-bit ARM, the compiler's support library
+# (64-bit division): no C++ runtime.
+runtime='libc\.so\.6|lib[atl]san\.so\.[0-9]+|libubsan\.so\.[0-9]+'
+readelf -h "$lib" | grep -q 'Machine: *ARM$' && runtime="$runtime|libgcc_s\.so\.1"
+sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' "$tmp/dynamic" | grep -v -E "^($runtime)\$" |
+    sort >"$tmp/needed"
 printf '%s\n' libglib-2.0.so.0 libyxpackage.so.1 libzelmar.so.1 >"$tmp/expected"
 if ! diff -u "$tmp/expected" "$tmp/needed"; then
     echo "the library needs other libraries than the service, the package library and GLib"

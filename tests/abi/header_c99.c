@@ -1,6 +1,10 @@
 /* Compiled as strict C99: the public header needs nothing else. */
 #include "yxptz.h"
 
+#if !YX_PTZ_CHECK_VERSION(1, 0, 0) || YX_PTZ_CHECK_VERSION(YX_PTZ_MAJOR_VERSION + 1, 0, 0)
+#error "the version macros disagree with the project's version"
+#endif
+
 int header_c99_uses_types(void);
 
 int header_c99_uses_types(void)
@@ -8,5 +12,8 @@ int header_c99_uses_types(void)
     YXPTZStatus status = {0};
     YXPTZLimits limits = {0};
     YXPTZFixed value = YX_PTZ_MOVEMENT_NO_VALUE;
-    return (int)sizeof status + (int)sizeof limits + (value == 0x7FFFFFFF);
+    g_autoptr(YXPTZMovement) movement = NULL;
+    g_autofree YXPTZStatus *queried = NULL;
+    return (int)sizeof status + (int)sizeof limits + (value == 0x7FFFFFFF) + (movement == NULL) +
+           (queried == NULL);
 }

@@ -1,15 +1,19 @@
 // The parts of the yxptz command that need no library: decimal conversion
 // and the reading of the command line.
 #include <climits>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "args.h"
 #include "decimal.h"
+#include "text.h"
 
-using namespace yxptz_cli;
+using namespace yxptz;
 
 namespace
 {
@@ -160,6 +164,44 @@ TEST(FormatFixed, ReadsBackAsTheSameWord)
     }
 }
 
+// A float from the camera becomes the same word on every architecture:
+// nearest step, halves away from zero, and nothing beyond the type.
+TEST(FloatToFixed, RoundsAndRefusesWhatTheTypeCannotHold)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        std::optional<std::int64_t> word;
+    } cases[] = {
+        {0.0f, 0},
+        {-0.0f, 0},
+        {0.5f, 0x8000},
+        {-12.25f, -0xC4000},
+        {0x1p-17f, 1}, // half a step
+        {-0x1p-17f, -1},
+        {0x1p-18f, 0},
+        {0x3p-17f, 2}, // one and a half steps
+        {32767.998046875f, 0x7FFFFF80},
+        {-32768.0f, INT32_MIN},
+        {32768.0f, std::nullopt},
+        {-32768.00390625f, std::nullopt},
+        {40000.0f, std::nullopt}, // wrapped to a negative word before
+        {1e10f, std::nullopt},
+        {-1e30f, std::nullopt},
+        {inf, std::nullopt},
+        {-inf, std::nullopt},
+        {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::optional<YXPTZFixed> word = float_to_fixed(c.value);
+        ASSERT_EQ(word.has_value(), c.word.has_value());
+        if (word) {
+            EXPECT_EQ(*word, *c.word);
+        }
+    }
+}
+
 // --- the command line ----------------------------------------------------
 
 struct Parsed {
@@ -241,7 +283,7 @@ TEST(CommandLine, ReadsTheOtherCommands)
 
     p = parse({"queue", "poll"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
-    EXPECT_EQ(p.command.action, Action::queue);
+    EXPECT_EQ(p.command.action, Action::queue_poll);
     EXPECT_EQ(p.command.requests, std::vector<YXPTZControlQueueRequest>{YX_PTZ_CONTROL_QUEUE_POLL});
     p = parse({"queue", "request", "query", "poll", "drop"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
@@ -348,8 +390,8 @@ TEST(CommandLine, GivesHelpForEveryCommand)
         std::vector<const char *> args;
         const char *expected;
     } cases[] = {
-        {{"--help"}, "preset list|add|set|remove|goto"},
-        {{"help"}, "queue request|drop|query|poll"},
+        {{"--help"}, "preset goto PRESET"},
+        {{"help"}, "queue request [REQUEST…]"},
         {{"move", "--help"}, "cont"},
         {{"preset", "-h"}, "goto PRESET"},
         {{"help", "queue"}, "poll"},
@@ -372,6 +414,104 @@ TEST(CommandLine, GivesHelpForEveryCommand)
         EXPECT_NE(p.text.find("Usage:"), std::string::npos) << p.text;
         EXPECT_NE(p.text.find(c.expected), std::string::npos) << p.text;
     }
+}
+
+// Arguments echoed in messages: cut to a short prefix, with every control
+// character and stray byte escaped, whatever the argument holds.
+TEST(CommandLine, QuotesArgumentsSafelyInMessages)
+{
+    const std::string huge(100000, 'a');
+    const std::string huge_number = "0." + std::string(100000, '0') + "1x";
+    const std::string huge_range = std::string(100000, '9');
+    const std::string huge_option = "--" + huge;
+    const std::string long_escapes = [] {
+        std::string name;
+        for (int i = 0; i < 16; ++i)
+            name += "ab\x1b\a";
+        return name; // 64 bytes
+    }();
+    const struct {
+        std::vector<const char *> args;
+        const char *message; // escaped as it must appear
+    } cases[] = {
+        {{"preset", "add", huge.c_str()}, "the preset name 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…' is"},
+        {{"preset", "add", long_escapes.c_str()},
+         "the preset name "
+         "'ab\\e\\x07ab\\e\\x07ab\\e\\x07ab\\e\\x07ab\\e\\x07ab\\e\\x07ab\\e\\x07ab\\e\\x07…' "
+         "is longer than 63 bytes"},
+        {{"move", "abs", "--pan", "1\x1b[2J"}, "--pan: '1\\e[2J' is not a decimal number"},
+        {{"move", "abs", "--pan", huge_number.c_str()}, "--pan: '0.00000000000000000000000000000"},
+        {{"move", "abs", "--pan", huge_range.c_str()},
+         "--pan: 99999999999999999999999999999999… is"},
+        {{"-c", huge.c_str(), "info"}, "--channel: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…'"},
+        {{"-c", huge_range.c_str(), "info"}, "--channel: 99999999999999999999999999999999… is out"},
+        {{"preset", "goto", huge_range.c_str()}, "preset number 99999999999999999999999999999999…"},
+        {{huge.c_str()}, "unknown command 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…'"},
+        {{"clear\x1b[2J\x9b\r"}, "unknown command 'clear\\e[2J\\x9b\\r'"},
+        {{"move", "\x07spin"}, "unknown action '\\x07spin' of 'move'"},
+        {{"queue", "poll",
+          "gr\x7f"
+          "ab"},
+         "unknown request 'gr\\x7fab'"},
+        {{"info", "new\nline\\"}, "unexpected argument 'new\\nline\\\\'"},
+        {{"status", "--bo\x1bgus"}, "Unknown option --bo\\egus"},
+        {{huge_option.c_str(), "info"},
+         "Unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…"},
+        {{"preset", "add", "x\xc2\x85y"}, "the preset name contains a control character"},
+        {{"preset", "set",
+          "\xc2\x9b"
+          "31m"},
+         "the preset name contains a control character"},
+        {{"preset", "add", "\xc2\x80"}, "the preset name contains a control character"},
+        {{"preset", "add", "\x7f"}, "the preset name contains a control character"},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(p.result, ParseResult::usage_error);
+        EXPECT_NE(p.text.find(c.message), std::string::npos) << p.text;
+        EXPECT_LT(p.text.size(), 300u);
+        // Only the line break before "Try" is a control character.
+        const std::string first = p.text.substr(0, p.text.find("\nTry '"));
+        EXPECT_TRUE(g_utf8_validate(first.data(), static_cast<gssize>(first.size()), nullptr));
+        EXPECT_FALSE(has_control(first)) << first;
+    }
+
+    // The characters around the C1 range stay names.
+    for (const char *name : {"caf\xc3\xa9", "\xc2\xa0nbsp", "\xe2\x80\xa8"}) {
+        const Parsed p = parse({"preset", "add", name});
+        EXPECT_EQ(p.result, ParseResult::run) << p.text;
+    }
+}
+
+TEST(Text, EscapesCutsAndMeasures)
+{
+    EXPECT_EQ(escape("plain é 日本"), "plain é 日本");
+    EXPECT_EQ(escape("\x1b[2J\a\t\n\r\\"), "\\e[2J\\x07\\t\\n\\r\\\\");
+    EXPECT_EQ(escape("\xc2\x85\xc2\x9f\xc2\xa0"), "\\x85\\x9f\xc2\xa0");
+    EXPECT_EQ(escape("bad\xff\xc3"), "bad\\xff\\xc3");
+    EXPECT_EQ(excerpt("abcdef", 3), "abc…");
+    EXPECT_EQ(excerpt("abc", 3), "abc");
+    EXPECT_EQ(excerpt("日本語カメラ", 2), "日本…"); // by characters, not bytes
+    EXPECT_EQ(excerpt("\x1b\x1b\x1b", 2), "\\e\\e…");
+
+    const struct {
+        const char *text;
+        std::size_t width;
+    } widths[] = {
+        {"", 0},
+        {"plain", 5},
+        {"日本語", 6},
+        {"e\xcc\x81"
+         "cole",
+         5},
+        {"カメラ x", 8},
+    };
+    for (const auto &w : widths) {
+        EXPECT_EQ(display_width(w.text), w.width) << w.text;
+        EXPECT_EQ(display_width(pad_right(w.text, 10)), 10u) << w.text;
+    }
+    EXPECT_EQ(pad_right("too wide", 3), "too wide");
 }
 
 } // namespace

@@ -459,6 +459,12 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
         {{"queue"},
          "yxptz: 'queue' needs one of: request, drop, query, poll\nTry 'yxptz queue --help'.\n"},
         {{"status", "--speed", "1"}, "yxptz: Unknown option --speed\nTry 'yxptz status --help'.\n"},
+        // Escaped, and a C1 control character is refused like the others.
+        {{"move", "abs", "--pan", "1\x1b[2J"},
+         "yxptz: --pan: '1\\e[2J' is not a decimal number\nTry 'yxptz move abs --help'.\n"},
+        {{"preset", "add", "x\xc2\x85y"},
+         "yxptz: the preset name contains a control character\n"
+         "Try 'yxptz preset add --help'.\n"},
     };
     for (const auto &c : cases) {
         const Outcome r = run(c.args);
@@ -473,7 +479,76 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(g_str_has_prefix(help.out.c_str(), "Usage:\n  yxptz preset goto [OPTION"))
         << help.out;
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "yxptz " YXPTZ_VERSION "\n");
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Command, JsonCarriesWhatTheTextShows)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *json;
+    } cases[] = {
+        {{"move", "abs", "--pan", "12.5", "--tilt", "-3.25", "--zoom", "0.3", "--speed", "0.7"},
+         "{\"channel\":1,\"move\":\"absolute\",\"pan\":12.5,\"tilt\":-3.25,\"zoom\":0.3,"
+         "\"speed\":0.7,\"pan_tilt_space\":\"degrees\"}\n"},
+        {{"move", "rel", "--tilt", "0.25", "--unitless"},
+         "{\"channel\":1,\"move\":\"relative\",\"tilt\":0.25,\"speed\":0,"
+         "\"pan_tilt_space\":\"unitless\"}\n"},
+        {{"move", "cont", "--pan", "-0.5", "--zoom", "0.25"},
+         "{\"channel\":1,\"move\":\"continuous\",\"pan_speed\":-0.5,\"zoom_speed\":0.25,"
+         "\"stopped\":false}\n"},
+        {{"move", "cont", "--tilt", "0.125", "--for", "0.05"},
+         "{\"channel\":1,\"move\":\"continuous\",\"tilt_speed\":0.125,\"stopped\":true,"
+         "\"duration_ms\":50}\n"},
+        {{"stop", "--zoom"}, "{\"channel\":1,\"pan_tilt\":false,\"zoom\":true}\n"},
+        {{"home", "--speed", "0.7"}, "{\"channel\":1,\"move\":\"home\",\"speed\":0.7}\n"},
+        {{"home", "--speed", "1", "--wait"},
+         "{\"channel\":1,\"move\":\"home\",\"speed\":1,\"stopped\":{\"elapsed_ms\":"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const std::string out = ok(args);
+        SCOPED_TRACE(c.json);
+        EXPECT_TRUE(g_str_has_prefix(out.c_str(), c.json)) << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << out; // one object
+    }
+    ok({"stop"});
+
+    // A shut-down that fails after the command joins its one object.
+    const Outcome r =
+        run({"--json", "preset", "add", "kept"}, {"ZELMAR_SIM_FAIL=zelmar_remove_user_group=gone"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(g_str_has_prefix(r.out.c_str(), "{\"channel\":1,\"number\":1,\"name\":\"kept\","
+                                                "\"error\":{\"operation\":\"shut-down\","))
+        << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    EXPECT_TRUE(contains(r.err, "yxptz: shut-down: ")) << r.err;
+}
+
+TEST_F(Command, ListsPresetsAlignedByWhatTheTerminalShows)
+{
+    ok({"preset", "add", "日本語"});
+    ok({"preset", "add", "plain"});
+    ok({"preset", "add",
+        "e\xcc\x81"
+        "cole"}); // e and a combining accent
+    const std::string out = ok({"preset", "list"});
+    const std::string tail = "     0.00      0.00          0\n";
+    EXPECT_TRUE(contains(out, "  number  name" + std::string(20, ' ') +
+                                  "       pan      tilt zoom steps\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "       1  日本語" + std::string(18 + 1, ' ') + tail)) << out;
+    EXPECT_TRUE(contains(out, "       2  plain" + std::string(19 + 1, ' ') + tail)) << out;
+    EXPECT_TRUE(contains(out, "       3  e\xcc\x81"
+                              "cole" +
+                                  std::string(19 + 1, ' ') + tail))
+        << out;
+    EXPECT_TRUE(contains(ok({"preset", "list", "--json"}), "\"name\":\"plain\",\"pan\":0,"
+                                                           "\"tilt\":0,\"zoom_steps\":0}"));
 }
 
 // A hang-up or a closed pipe ends a command like Ctrl-C: a timed continuous

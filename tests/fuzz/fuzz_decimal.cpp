@@ -1,8 +1,10 @@
-// The command's decimal reading and writing against an exact reference.
+// The command's decimal reading and writing, and its float conversion,
+// against exact references.
 // The input is the text to read; its first bytes, when there are enough,
 // also choose a scale and a range. The reference keeps every digit in a big
 // integer and finds the rounded result by its definition: the largest m
 // with m - 1/2 <= |value| * scale, compared in whole numbers.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -13,7 +15,7 @@
 #include "decimal.h"
 #include "fuzz_support.h"
 
-using namespace yxptz_cli;
+using namespace yxptz;
 
 namespace
 {
@@ -171,6 +173,22 @@ void check_format(YXPTZFixed word, int decimals)
     FUZZ_CHECK(text != "-0", "%d with %d decimals is \"-0\"", word, decimals);
 }
 
+// The 16.16 word nearest to a float, against double arithmetic, where
+// value * 65536 and its rounding are exact.
+void check_float(const char *bytes)
+{
+    float value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    const std::optional<YXPTZFixed> got = float_to_fixed(value);
+    const double steps = std::round(static_cast<double>(value) * 65536.0);
+    const bool fits = steps >= -2147483648.0 && steps < 2147483648.0; // false for NaN
+    FUZZ_CHECK(got.has_value() == fits, "%a: %s", static_cast<double>(value),
+               got ? "a word beyond the type" : "no word");
+    if (fits)
+        FUZZ_CHECK(*got == static_cast<YXPTZFixed>(steps), "%a: %d, want %.0f",
+                   static_cast<double>(value), *got, steps);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -201,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const YXPTZFixed word = static_cast<YXPTZFixed>(take32(word_bytes));
         for (int decimals = 0; decimals <= 5; ++decimals)
             check_format(word, decimals);
+        check_float(word_bytes.data());
     }
     return 0;
 }

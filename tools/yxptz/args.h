@@ -7,36 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "table.h"
+#include "values.h"
 #include "yxptz.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
-
-enum class Action {
-    info,
-    status,
-    move_absolute,
-    move_relative,
-    move_continuous,
-    stop,
-    home,
-    preset_list,
-    preset_add,
-    preset_set,
-    preset_remove,
-    preset_goto,
-    queue,
-    wait,
-    demo,
-};
-
-// A preset named on the command line: all digits is a number, anything else
-// (or anything after --name) a name.
-struct PresetRef {
-    bool by_name = false;
-    gint32 number = 0;
-    std::string name;
-};
 
 struct Command {
     Action action = Action::info;
@@ -59,9 +35,11 @@ struct Command {
     gint64 timeout_ms = 60000; // 0 waits for ever
     gint64 interval_ms = 200;
 
-    bool stop_pan_tilt = true;
-    bool stop_zoom = true;
+    // stop: what to stop (both when neither option is given)
+    bool stop_pan_tilt = false;
+    bool stop_zoom = false;
 
+    bool by_name = false; // --name: PRESET is a name even when all digits
     PresetRef preset;
     // queue: the requests, sent in this order by one user group
     std::vector<YXPTZControlQueueRequest> requests;
@@ -70,11 +48,16 @@ struct Command {
 enum class ParseResult { run, help, usage_error };
 
 // Reads argv (argv[0] is the program). run: *command is complete. help:
-// *text is the help asked for. usage_error: *text is the message, ending
-// with a pointer to the relevant --help.
+// *text is the help (or version) asked for. usage_error: *text is the
+// message, ending with a pointer to the relevant --help.
 ParseResult parse_command_line(int argc, const char *const *argv, Command *command,
                                std::string *text);
 
-} // namespace yxptz_cli
+// The help of yxptz itself, of a command with actions, and of one command.
+std::string main_help();
+std::string group_help(std::string_view word);
+std::string command_help(const CommandSpec &spec);
+
+} // namespace yxptz
 
 #endif

@@ -4,15 +4,24 @@
 
 #include "args.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 
-// Starts the library, runs the command, shuts down; returns the exit status.
+class Session;
+class Output;
+
+// Starts the library, runs the command's handler, shuts down; returns the
+// exit status.
 int run_command(const Command &command);
 
-// The tour of yxptz demo; starts and shuts down the library itself.
-int run_demo(const Command &command);
+// The handlers of the command table's rows: each runs its command on the
+// started library, gives its result or failure to out and returns the exit
+// status.
+#define YXPTZ_COMMAND(id, word, action_word, positional, options, check, handler, brief, summary)  \
+    int handler(Session &session, const Command &command, Output &out);
+#include "table.def"
+#undef YXPTZ_COMMAND
 
-} // namespace yxptz_cli
+} // namespace yxptz
 
 #endif

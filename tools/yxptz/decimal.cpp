@@ -1,9 +1,10 @@
 #include "decimal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
-namespace yxptz_cli
+namespace yxptz
 {
 namespace
 {
@@ -132,4 +133,15 @@ std::string format_fixed(YXPTZFixed value, int decimals)
     return result;
 }
 
-} // namespace yxptz_cli
+std::optional<YXPTZFixed> float_to_fixed(float value)
+{
+    // Times 65536 only moves the exponent, and rounding a float is exact, so
+    // no step leaves single precision; the range check runs before any
+    // conversion to an integer type.
+    const float steps = std::round(value * 65536.0f);
+    if (!(steps >= -2147483648.0f && steps < 2147483648.0f))
+        return std::nullopt;
+    return static_cast<YXPTZFixed>(static_cast<std::int64_t>(steps));
+}
+
+} // namespace yxptz

@@ -6,12 +6,13 @@
 #define YXPTZ_CLI_DECIMAL_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "yxptz.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 
 enum class ParseStatus { ok, malformed, out_of_range };
@@ -37,6 +38,11 @@ ParseStatus parse_integer(std::string_view text, std::int64_t min, std::int64_t 
 // any two values apart and read back as the same word.
 std::string format_fixed(YXPTZFixed value, int decimals = 5);
 
-} // namespace yxptz_cli
+// The 16.16 word nearest to a float, halves away from zero; nothing for NaN
+// and for values beyond the type, so that every architecture gives the same
+// answer.
+std::optional<YXPTZFixed> float_to_fixed(float value);
+
+} // namespace yxptz
 
 #endif

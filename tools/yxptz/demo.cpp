@@ -9,9 +9,8 @@
 #include "decimal.h"
 #include "json.h"
 #include "ops.h"
-#include "zelmar.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 namespace
 {
@@ -19,11 +18,6 @@ namespace
 constexpr const char *DEMO_PRESET = "yxptz demo";
 constexpr YXPTZFixed HALF = 0x8000;
 constexpr YXPTZFixed DEMO_SPEED = HALF;
-
-constexpr YXPTZFixed whole(gint32 value)
-{
-    return static_cast<YXPTZFixed>(static_cast<guint32>(value) << 16);
-}
 
 YXPTZFixed clamp(YXPTZFixed value, YXPTZFixed low, YXPTZFixed high)
 {
@@ -35,7 +29,7 @@ YXPTZFixed clamp(YXPTZFixed value, YXPTZFixed low, YXPTZFixed high)
 class Demo
 {
   public:
-    explicit Demo(const Command &command) : command_(command) {}
+    Demo(const Command &command, Output &out) : command_(command), out_(out) {}
 
     gint channel() const { return command_.channel; }
     bool json() const { return command_.json; }
@@ -63,12 +57,13 @@ class Demo
     }
 
     // Reports a failed call and returns EXIT_FAILED.
-    int fail(const std::string &operation, GError *error)
+    int fail(const std::string &operation, const GError *error)
     {
-        const int status = report_failure(json(), operation, error);
-        if (error)
-            g_error_free(error);
-        return status;
+        return out_.fail(operation, error);
+    }
+    int fail(const std::string &operation, const std::string &message, int status)
+    {
+        return out_.fail(operation, message, status);
     }
 
     // Waits for the camera to come to rest, showing the progress; adds the
@@ -83,14 +78,14 @@ class Demo
         options.interval_ms = 100;
         options.plain_every_ms = 500;
         gint64 elapsed_ms = 0;
-        GError *error = nullptr;
+        g_autoptr(GError) error = nullptr;
         switch (wait_until_still(channel(), options, final, &elapsed_ms, &error)) {
         case WaitEnd::failed:
             return fail("wait", error);
         case WaitEnd::timed_out:
-            return report_message(json(), "wait", "the camera is still moving after 60 s");
+            return fail("wait", "the camera is still moving after 60 s", EXIT_FAILED);
         case WaitEnd::interrupted:
-            return report_message(json(), "demo", "interrupted", EXIT_INTERRUPTED);
+            return fail("demo", "interrupted", EXIT_INTERRUPTED);
         case WaitEnd::stopped:
             break;
         }
@@ -104,25 +99,20 @@ class Demo
 
   private:
     const Command &command_;
+    Output &out_;
     int number_ = 0;
     Json json_;
 };
 
-std::string entry_name(const ZelmarPreset *preset)
-{
-    return std::string(preset->name, strnlen(preset->name, sizeof preset->name));
-}
-
 // Removes a preset left over by an earlier demo, so that the name is free.
 bool clear_demo_preset(const Session &session, gint channel, bool *removed, GError **error)
 {
-    GList *presets = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, error);
-    if (error && *error)
+    std::vector<PresetEntry> presets;
+    if (!query_presets(session, channel, &presets, error))
         return false;
     bool found = false;
-    for (GList *item = presets; item; item = item->next)
-        found = found || entry_name(static_cast<ZelmarPreset *>(item->data)) == DEMO_PRESET;
-    g_list_free_full(presets, g_free);
+    for (const PresetEntry &preset : presets)
+        found = found || preset.name == DEMO_PRESET;
     *removed = found;
     return !found ||
            yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, error);
@@ -131,7 +121,7 @@ bool clear_demo_preset(const Session &session, gint channel, bool *removed, GErr
 int absolute_move(Demo &demo, const Session &session, const Target &to, Position *final,
                   const char *key = "reached")
 {
-    GError *error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!move_to(session, demo.channel(), false, false, to.pan, to.tilt, to.zoom, DEMO_SPEED,
                  &error))
         return demo.fail("absolute move", error);
@@ -141,12 +131,10 @@ int absolute_move(Demo &demo, const Session &session, const Target &to, Position
 int tour(Demo &demo, Session &session)
 {
     const gint channel = demo.channel();
-    GError *error = nullptr;
+    g_autoptr(GError) error = nullptr;
     Position position;
 
     demo.step("Start-up", "start-up");
-    if (!session.start(&error))
-        return demo.fail("start-up", error);
     const gint channels = yx_ptz_get_num_video_channels(&error);
     if (channels < 0)
         return demo.fail("channel count", error);
@@ -156,28 +144,20 @@ int tour(Demo &demo, Session &session)
     demo.end_step();
 
     demo.step("Capabilities of channel " + std::to_string(channel), "capabilities");
-    GList *capabilities = yx_ptz_movement_handler_get_move_capabilities(channel, &error);
-    if (error)
-        return demo.fail("capabilities", error);
+    ChannelInfo info;
+    std::string operation;
+    if (!channel_info(channel, false, &info, &operation, &error))
+        return demo.fail(operation, error);
     std::string moves;
     demo.data().integer("channel", channel).begin_array("capabilities");
-    for (GList *item = capabilities; item; item = item->next) {
-        const char *name = static_cast<const char *>(item->data);
+    for (const std::string &name : info.capabilities) {
         demo.data().string(nullptr, name);
-        moves += (moves.empty() ? "" : " ") + std::string(name + std::strlen("YX_PTZ_MOVE_"));
+        moves += (moves.empty() ? "" : " ") + name.substr(std::strlen("YX_PTZ_MOVE_"));
     }
     demo.data().end_array();
-    g_list_free_full(capabilities, g_free);
-    YXPTZLimits *limits = nullptr;
-    YXPTZFixed h_fov = 0;
-    YXPTZFixed v_fov = 0;
-    if (!yx_ptz_movement_handler_get_ptz_limits(channel, YX_PTZ_MOVEMENT_PAN_TILT_DEGREE,
-                                                YX_PTZ_MOVEMENT_ZOOM_UNITLESS, &limits, &error))
-        return demo.fail("limits", error);
-    const YXPTZLimits range = *limits;
-    g_free(limits);
-    if (!yx_ptz_movement_handler_get_fov(channel, &h_fov, &v_fov, &error))
-        return demo.fail("field of view", error);
+    const YXPTZLimits range = info.limits;
+    const YXPTZFixed h_fov = info.h_fov;
+    const YXPTZFixed v_fov = info.v_fov;
     if (!read_position(channel, false, false, &position, &error))
         return demo.fail("status", error);
     demo.line("moves          " + moves);
@@ -266,7 +246,7 @@ int tour(Demo &demo, Session &session)
                                                  nullptr, &error))
         return demo.fail("stop", error);
     if (!slept)
-        return report_message(demo.json(), "demo", "interrupted", EXIT_INTERRUPTED);
+        return demo.fail("demo", "interrupted", EXIT_INTERRUPTED);
     demo.line("stopped after one second");
     status = demo.settle(nullptr, &position, "at rest at", "at_rest");
     if (status != EXIT_OK)
@@ -276,28 +256,14 @@ int tour(Demo &demo, Session &session)
     demo.end_step();
 
     demo.step("Presets of channel " + std::to_string(channel), "preset list");
-    GList *presets = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, &error);
-    if (error)
+    PresetListResult list;
+    list.channel = channel;
+    if (!query_presets(session, channel, &list.presets, &error))
         return demo.fail("preset list", error);
-    demo.data().begin_array("presets");
-    for (GList *item = presets; item; item = item->next) {
-        const auto *preset = static_cast<const ZelmarPreset *>(item->data);
-        char text[160];
-        std::snprintf(text, sizeof text, "%4d  %-24s pan %8.2f  tilt %7.2f  zoom %5d",
-                      preset->number, entry_name(preset).c_str(), static_cast<double>(preset->pan),
-                      static_cast<double>(preset->tilt), preset->zoom);
-        demo.line(text);
-        demo.data()
-            .begin_object()
-            .integer("number", preset->number)
-            .string("name", entry_name(preset))
-            .real("pan", preset->pan)
-            .real("tilt", preset->tilt)
-            .integer("zoom", preset->zoom)
-            .end_object();
-    }
-    demo.data().end_array();
-    g_list_free_full(presets, g_free);
+    g_auto(GStrv) lines = g_strsplit(text_done(list).c_str(), "\n", -1);
+    for (gchar **text = lines; *text && **text; ++text)
+        demo.line(*text);
+    json_members(demo.data(), list);
     if (!yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, &error))
         return demo.fail("preset remove", error);
     demo.line("removed the preset '" + std::string(DEMO_PRESET) + "' again");
@@ -313,14 +279,12 @@ int tour(Demo &demo, Session &session)
 
 } // namespace
 
-int run_demo(const Command &command)
+int demo(Session &session, const Command &command, Output &out)
 {
-    catch_interrupts();
     if (!command.json)
         std::printf("yxptz demo on channel %d\n\n", command.channel);
-    Demo demo(command);
-    Session session;
-    return tour(demo, session);
+    Demo tour_demo(command, out);
+    return tour(tour_demo, session);
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

@@ -7,7 +7,7 @@
 
 #include "decimal.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 
 std::string json_quote(const std::string &value)
@@ -137,4 +137,4 @@ Json &Json::null(const char *key)
     return *this;
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

@@ -7,7 +7,7 @@
 
 #include "yxptz.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 
 class Json
@@ -38,6 +38,6 @@ std::string json_quote(const std::string &value);
 // The shortest decimal text that reads back as the same float.
 std::string format_float(float value);
 
-} // namespace yxptz_cli
+} // namespace yxptz
 
 #endif

@@ -3,9 +3,38 @@
 #include <clocale>
 #include <cstdio>
 
+#include <glib.h>
+
 #include "args.h"
 #include "commands.h"
 #include "ops.h"
+
+namespace
+{
+
+// The package library reads the package.conf that YX_PACKAGE_CONF names, else
+// the one beside the running program. Installed, yxptz keeps its package.conf
+// in the data folder instead, found relative to the binary so that a moved
+// prefix still works; a build tree keeps it beside the binary.
+void find_package_conf()
+{
+    const gchar *set = g_getenv("YX_PACKAGE_CONF");
+    if (set && *set)
+        return;
+    g_autofree gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
+    if (!exe)
+        return;
+    g_autofree gchar *dir = g_path_get_dirname(exe);
+    for (const char *relative : {YXPTZ_PACKAGE_CONF_FROM_BINDIR, "package.conf"}) {
+        g_autofree gchar *path = g_build_filename(dir, relative, nullptr);
+        if (g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
+            g_setenv("YX_PACKAGE_CONF", path, TRUE);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,23 +43,24 @@ int main(int argc, char **argv)
     // Progress lines reach a pipe as they happen, not when the command ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    yxptz_cli::Command command;
+    find_package_conf();
+    yxptz::Command command;
     std::string text;
-    switch (yxptz_cli::parse_command_line(argc, argv, &command, &text)) {
-    case yxptz_cli::ParseResult::help:
+    switch (yxptz::parse_command_line(argc, argv, &command, &text)) {
+    case yxptz::ParseResult::help:
         std::fputs(text.c_str(), stdout);
-        return yxptz_cli::EXIT_OK;
-    case yxptz_cli::ParseResult::usage_error:
+        return yxptz::EXIT_OK;
+    case yxptz::ParseResult::usage_error:
         std::fprintf(stderr, "yxptz: %s\n", text.c_str());
-        return yxptz_cli::EXIT_USAGE;
-    case yxptz_cli::ParseResult::run:
+        return yxptz::EXIT_USAGE;
+    case yxptz::ParseResult::run:
         break;
     }
-    const int status = yxptz_cli::run_command(command);
+    const int status = yxptz::run_command(command);
     // Output that could not be written is a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz_cli::EXIT_OK ? status : yxptz_cli::EXIT_FAILED;
+        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
     }
     return status;
 }

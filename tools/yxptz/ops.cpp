@@ -2,14 +2,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <unistd.h>
 
-#include "decimal.h"
-#include "json.h"
+#include "zelmar.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
 namespace
 {
@@ -21,57 +21,7 @@ void on_interrupt(int signal_number)
     interrupt_signal = signal_number;
 }
 
-std::string show_value(YXPTZFixed value, int decimals, YXPTZFixed target)
-{
-    std::string text = format_fixed(value, decimals);
-    if (target != YX_PTZ_MOVEMENT_NO_VALUE)
-        text += " -> " + format_fixed(target, decimals);
-    return text;
-}
-
 } // namespace
-
-int report_failure(bool json, const std::string &operation, GError *error)
-{
-    if (error) {
-        std::fprintf(stderr, "yxptz: %s: %s (%s code %d)\n", operation.c_str(), error->message,
-                     g_quark_to_string(error->domain), error->code);
-    } else {
-        std::fprintf(stderr, "yxptz: %s failed; the service gave no message\n", operation.c_str());
-    }
-    if (json) {
-        Json out;
-        out.begin_object().begin_object("error").string("operation", operation);
-        if (error) {
-            out.string("domain", g_quark_to_string(error->domain))
-                .integer("code", error->code)
-                .string("message", error->message);
-        } else {
-            out.null("domain").null("code").null("message");
-        }
-        out.end_object().end_object();
-        std::printf("%s\n", out.text().c_str());
-    }
-    return EXIT_FAILED;
-}
-
-int report_message(bool json, const std::string &operation, const std::string &message, int status)
-{
-    std::fprintf(stderr, "yxptz: %s: %s\n", operation.c_str(), message.c_str());
-    if (json) {
-        Json out;
-        out.begin_object()
-            .begin_object("error")
-            .string("operation", operation)
-            .null("domain")
-            .null("code")
-            .string("message", message)
-            .end_object()
-            .end_object();
-        std::printf("%s\n", out.text().c_str());
-    }
-    return status;
-}
 
 Session::~Session()
 {
@@ -99,39 +49,61 @@ bool Session::stop(GError **error)
 
 bool read_position(gint channel, bool unitless, bool native_zoom, Position *out, GError **error)
 {
-    YXPTZStatus *status = nullptr;
+    g_autofree YXPTZStatus *status = nullptr;
     if (!yx_ptz_movement_handler_get_ptz_status(
             channel, unitless ? YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS : YX_PTZ_MOVEMENT_PAN_TILT_DEGREE,
             native_zoom ? YX_PTZ_MOVEMENT_ZOOM_NATIVE : YX_PTZ_MOVEMENT_ZOOM_UNITLESS, &status,
             error))
         return false;
-    out->pan = status->pan;
-    out->tilt = status->tilt;
-    out->zoom = status->zoom;
-    g_free(status);
+    *out = Position{status->pan, status->tilt, status->zoom};
     return true;
 }
 
-std::string format_seconds(gint64 ms)
+bool query_presets(const Session &session, gint channel, std::vector<PresetEntry> *presets,
+                   GError **error)
 {
-    std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 == 0)
-        return text;
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms % 1000));
-    text += fraction;
-    while (text.back() == '0')
-        text.pop_back();
-    return text;
+    GList *list = yx_ptz_preset_handler_query_presets(session.group(), channel, 0, error);
+    if (error && *error)
+        return false;
+    for (GList *item = list; item; item = item->next) {
+        const auto *preset = static_cast<const ZelmarPreset *>(item->data);
+        presets->push_back(PresetEntry{
+            preset->number, std::string(preset->name, strnlen(preset->name, sizeof preset->name)),
+            preset->pan, preset->tilt, preset->zoom});
+    }
+    g_list_free_full(list, g_free);
+    return true;
 }
 
-std::string describe_position(const Position &position, const Target *target)
+bool channel_info(gint channel, bool unitless, ChannelInfo *info, std::string *operation,
+                  GError **error)
 {
-    const Target none;
-    const Target &to = target ? *target : none;
-    return "pan " + show_value(position.pan, 2, to.pan) + "  tilt " +
-           show_value(position.tilt, 2, to.tilt) + "  zoom " +
-           show_value(position.zoom, 3, to.zoom);
+    const std::string which = " of channel " + std::to_string(channel);
+    info->channel = channel;
+    GList *capabilities = yx_ptz_movement_handler_get_move_capabilities(channel, error);
+    if (*error) {
+        *operation = "capabilities" + which;
+        return false;
+    }
+    for (GList *item = capabilities; item; item = item->next)
+        info->capabilities.emplace_back(static_cast<const char *>(item->data));
+    g_list_free_full(capabilities, g_free);
+
+    g_autofree YXPTZLimits *limits = nullptr;
+    const YXPTZMovementPanTiltSpace space =
+        unitless ? YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS : YX_PTZ_MOVEMENT_PAN_TILT_DEGREE;
+    if (!yx_ptz_movement_handler_get_ptz_limits(channel, space, YX_PTZ_MOVEMENT_ZOOM_UNITLESS,
+                                                &limits, error)) {
+        *operation = "limits" + which;
+        return false;
+    }
+    info->limits = *limits;
+    if (!yx_ptz_movement_handler_get_fov(channel, &info->h_fov, &info->v_fov, error)) {
+        *operation = "field of view" + which;
+        return false;
+    }
+    info->ptz = true;
+    return true;
 }
 
 WaitEnd wait_until_still(gint channel, const WaitOptions &options, Position *final,
@@ -268,4 +240,4 @@ bool move_continuously(const Session &session, gint channel, YXPTZFixed pan, YXP
                                                     nullptr, nullptr, error);
 }
 
-} // namespace yxptz_cli
+} // namespace yxptz

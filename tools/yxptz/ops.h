@@ -1,36 +1,16 @@
-// What the subcommands and the demo share: the library session, error
-// reports, positions and the wait for the camera to stop.
+// What the commands and the demo share: the library session, positions,
+// moves and the wait for the camera to stop.
 #ifndef YXPTZ_CLI_OPS_H
 #define YXPTZ_CLI_OPS_H
 
-#include <memory>
 #include <string>
+#include <vector>
 
+#include "render.h"
 #include "yxptz.h"
 
-namespace yxptz_cli
+namespace yxptz
 {
-
-// Exit statuses.
-inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_FAILED = 1; // a library or service error
-inline constexpr int EXIT_USAGE = 2;
-inline constexpr int EXIT_INTERRUPTED = 130;
-
-// Owns a GError until it is reported.
-struct ErrorDeleter {
-    void operator()(GError *error) const noexcept { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorDeleter>;
-
-// Prints a failed library call: its message and code on stderr and, with
-// --json, an error object on stdout. error may be NULL (the service failed
-// without a message). Returns EXIT_FAILED.
-int report_failure(bool json, const std::string &operation, GError *error);
-
-// The same for a failure of the command's own (a wait that timed out).
-int report_message(bool json, const std::string &operation, const std::string &message,
-                   int status = EXIT_FAILED);
 
 // The library started for one command: yx_ptz_create() and the
 // application's group; the destructor shuts down if stop() was not called.
@@ -51,28 +31,19 @@ class Session
     YXPTZControlQueueGroup *group_ = nullptr;
 };
 
-// A position as the status query gives it.
-struct Position {
-    YXPTZFixed pan = 0;
-    YXPTZFixed tilt = 0;
-    YXPTZFixed zoom = 0;
-};
-
+// The position of a channel (pan and tilt in degrees or unit-less, zoom
+// unit-less or native).
 bool read_position(gint channel, bool unitless, bool native_zoom, Position *out, GError **error);
 
-// Where a wait is heading, in degrees and unit-less zoom; NO_VALUE where
-// unknown.
-struct Target {
-    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE;
-};
+// What info shows of a channel, pan and tilt limits in degrees or unit-less;
+// on a failure *operation names the call that failed.
+bool channel_info(gint channel, bool unitless, ChannelInfo *info, std::string *operation,
+                  GError **error);
 
-// Milliseconds as seconds: 1500 is "1.5", 20 is "0.02".
-std::string format_seconds(gint64 ms);
-
-// "pan 12.5 -> 45  tilt 0  zoom 0.25" (degrees, unit-less zoom).
-std::string describe_position(const Position &position, const Target *target = nullptr);
+// The presets of a channel; false when the query failed (error may be NULL,
+// and then a failure reads as an empty list).
+bool query_presets(const Session &session, gint channel, std::vector<PresetEntry> *presets,
+                   GError **error);
 
 enum class WaitEnd { stopped, timed_out, interrupted, failed };
 
@@ -121,6 +92,6 @@ bool move_to(const Session &session, gint channel, bool relative, bool unitless,
 bool move_continuously(const Session &session, gint channel, YXPTZFixed pan, YXPTZFixed tilt,
                        YXPTZFixed zoom, GError **error);
 
-} // namespace yxptz_cli
+} // namespace yxptz
 
 #endif

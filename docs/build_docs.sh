@@ -1,0 +1,66 @@
+#!/bin/sh
+# Usage: build_docs.sh OUT_DIR LIBRARY_DIR CONFIG CONTENT_DIR HEADER...
+#
+# Builds the HTML reference of the public headers into OUT_DIR/html and
+# fails on any gap: a scanner warning that is not one of the known ones
+# below, a symbol without documentation (gi-docgen check), or a macro,
+# enumeration value or exported function of the headers that the reference
+# cannot show and that has no documentation in the header.
+set -eu
+out=$1 libdir=$2 config=$3 content=$4
+shift 4
+mkdir -p "$out"
+gir="$out/YXPTZ-1.0.gir"
+includes=""
+for h in "$@"; do includes="$includes -I$(dirname "$h")"; done
+
+# shellcheck disable=SC2086
+g-ir-scanner --quiet --warn-all --namespace=YXPTZ --nsversion=1.0 --identifier-prefix=YXPTZ \
+    --symbol-prefix=yx_ptz --c-include=yxptz.h --include=GLib-2.0 --library=yxptz \
+    -L"$libdir" --library-path="$libdir" $includes --output "$gir" "$@" 2>"$out/scanner.log" ||
+    { cat "$out/scanner.log"; exit 1; }
+
+# Known warnings, about language bindings rather than the documentation:
+# the records are plain C structures, not registered boxed types; the codes
+# of the error domain are YXPTZErrorCode; YXPTZInvoke2InvokeType is named
+# outside the yx_ptz_ prefix (the header check below covers it); the preset
+# entries are the PTZ service's records, which the reference cannot name.
+grep 'Warning' "$out/scanner.log" |
+    grep -v -e 'Invalid non-constant return of bare structure or union' \
+        -e "yx_ptz_error_quark: Couldn't find corresponding enumeration" \
+        -e "Unknown namespace for symbol 'YXPTZInvoke2InvokeType'" \
+        -e 'yx_ptz_preset_handler_query_presets: return value: Missing (element-type)' \
+        >"$out/warnings" || true
+if [ -s "$out/warnings" ]; then
+    cat "$out/warnings"
+    echo "the scanner warns about the headers"
+    exit 1
+fi
+
+gi-docgen check "$gir" >"$out/check.log" 2>&1 || { grep -v INFO "$out/check.log"; exit 1; }
+
+# What the GIR leaves out: function-like macros, the values of the plain
+# integer enumerations, and functions outside the prefix. Each needs a
+# documentation block of its own (" * NAME:") or, for an enumeration value,
+# a mention in one.
+status=0
+for h in "$@"; do
+    names=$(sed -n -e 's/^#define \(YX_PTZ_[A-Z0-9_]*\).*/\1/p' \
+                   -e 's/^    \(YX_PTZ_[A-Z0-9_]*\) = .*/\1/p' \
+                   -e 's/^enum { \(.*\) };/\1/p' "$h" |
+            tr ',' '\n' | sed 's/^ *\([A-Z0-9_]*\).*/\1/' | sort -u)
+    names="$names $(awk '/^YX_PTZ_API/ { s = $0; while (s !~ /\(/ && (getline l) > 0) s = s " " l;
+                                          sub(/\(.*/, "", s); n = split(s, w, /[ *]+/); print w[n] }' "$h")"
+    for n in $names; do
+        if ! grep -q -e "^ \* $n:" -e "^ \* @$n:" -e "\`$n\`" "$h"; then
+            echo "$h: $n is not documented"
+            status=1
+        fi
+    done
+done
+[ $status -eq 0 ] || exit 1
+
+rm -rf "$out/html"
+gi-docgen generate --quiet --no-namespace-dir --config "$config" --content-dir "$content" \
+    --output-dir "$out/html" "$gir"
+echo "reference in $out/html/index.html"

@@ -1,0 +1,68 @@
+# Installs the build tree into a fresh prefix, builds the application of app/
+# against that prefix (through find_package or pkg-config, by MODE) and runs
+# it on the virtual camera: it must store a preset and read its name back.
+#
+# Variables: BUILD_DIR, WORK_DIR, APP_SOURCE, MODE (cmake or pkgconfig),
+# VERSION, C_COMPILER, and optionally TOOLCHAIN, EMULATOR and SANITIZE
+# (lists given with "|" between their items).
+foreach(var BUILD_DIR WORK_DIR APP_SOURCE MODE VERSION C_COMPILER)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+string(REPLACE "|" ";" SANITIZE "${SANITIZE}")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " cmd "${ARGN}")
+    message(FATAL_ERROR "${cmd}\nfailed (${rc}):\n${out}${err}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+set(app_build ${WORK_DIR}/build)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(configure ${CMAKE_COMMAND} -S ${APP_SOURCE} -B ${app_build} -DCMAKE_C_COMPILER=${C_COMPILER})
+if(TOOLCHAIN)
+  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+if(SANITIZE)
+  list(APPEND configure "-DCMAKE_C_FLAGS=-fsanitize=${SANITIZE}"
+       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE}")
+endif()
+# The installed lib folder (lib, lib64 or a multiarch one) holds both the
+# pkg-config file and the CMake package.
+file(GLOB pc_file ${prefix}/*/pkgconfig/yxptz.pc ${prefix}/lib/*/pkgconfig/yxptz.pc)
+get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+if(MODE STREQUAL "pkgconfig")
+  # The platform's GLib stays where pkg-config already finds it.
+  if(DEFINED ENV{PKG_CONFIG_PATH})
+    set(ENV{PKG_CONFIG_PATH} "${pc_dir}:$ENV{PKG_CONFIG_PATH}")
+  else()
+    set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+  endif()
+  list(APPEND configure -DUSE_PKG_CONFIG=ON)
+else()
+  get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
+  list(APPEND configure -Dyxptz_DIR=${lib_dir}/cmake/yxptz)
+endif()
+run(${configure})
+run(${CMAKE_COMMAND} --build ${app_build})
+
+# A camera and a package.conf of the test's own.
+file(WRITE ${WORK_DIR}/package.conf "APPNAME=\"installed_app\"\n")
+run(${CMAKE_COMMAND} -E env --unset=ZELMAR_SIM_CONFIG --unset=ZELMAR_SIM_FAIL
+    --unset=ZELMAR_SIM_TRACE ZELMAR_SIM_STATE=${WORK_DIR}/camera.state
+    ZELMAR_SIM_TIME_SCALE=1000 YX_PACKAGE_CONF=${WORK_DIR}/package.conf
+    ${EMULATOR} ${app_build}/preset_app gate)
+set(expected "libyxptz ${VERSION}: preset 1 is \"gate\"\n")
+if(NOT output STREQUAL expected)
+  message(FATAL_ERROR "the application printed\n${output}\ninstead of\n${expected}")
+endif()
+message(STATUS "${MODE}: ${output}")

@@ -1,0 +1,192 @@
+// The JSON renderer: one object per command for programs to read.
+#include <utility>
+
+#include "json.h"
+#include "render.h"
+#include "table.h"
+
+namespace yxptz
+{
+namespace
+{
+
+void add_position(Json &json, const Position &position)
+{
+    json.fixed("pan", position.pan).fixed("tilt", position.tilt).fixed("zoom", position.zoom);
+}
+
+// A value that was given; left out otherwise.
+void add_given(Json &json, const char *key, YXPTZFixed value)
+{
+    if (value != YX_PTZ_MOVEMENT_NO_VALUE)
+        json.fixed(key, value);
+}
+
+void add_preset(Json &json, const PresetRef &preset)
+{
+    if (preset.by_name)
+        json.string("name", preset.name);
+    else
+        json.integer("number", preset.number);
+}
+
+void add(Json &, const std::monostate &) {}
+
+void add(Json &json, const InfoResult &r)
+{
+    json.integer("channels", r.channels).begin_array("channel_info");
+    for (const ChannelInfo &info : r.list) {
+        json.begin_object().integer("channel", info.channel).boolean("ptz", info.ptz);
+        if (!info.ptz) {
+            json.string("reason", info.reason).end_object();
+            continue;
+        }
+        json.begin_array("capabilities");
+        for (const std::string &name : info.capabilities)
+            json.string(nullptr, name);
+        json.end_array();
+        json.string("pan_tilt_space", r.unitless ? "unitless" : "degrees");
+        const YXPTZLimits &l = info.limits;
+        json.begin_object("limits");
+        json.begin_object("pan").fixed("min", l.min_pan).fixed("max", l.max_pan).end_object();
+        json.begin_object("tilt").fixed("min", l.min_tilt).fixed("max", l.max_tilt).end_object();
+        json.begin_object("zoom").fixed("min", l.min_zoom).fixed("max", l.max_zoom).end_object();
+        json.end_object();
+        json.begin_object("field_of_view").fixed("horizontal", info.h_fov);
+        json.fixed("vertical", info.v_fov).end_object();
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void add(Json &json, const StatusResult &r)
+{
+    json.integer("channel", r.channel);
+    add_position(json, r.position);
+    json.string("pan_tilt_space", r.unitless ? "unitless" : "degrees")
+        .string("zoom_space", r.native_zoom ? "native" : "unitless")
+        .boolean("moving", r.moving);
+}
+
+void add(Json &json, const MoveResult &r)
+{
+    json.integer("channel", r.channel);
+    switch (r.kind) {
+    case MoveKind::absolute:
+    case MoveKind::relative:
+        json.string("move", r.kind == MoveKind::absolute ? "absolute" : "relative");
+        add_given(json, "pan", r.pan);
+        add_given(json, "tilt", r.tilt);
+        add_given(json, "zoom", r.zoom);
+        json.fixed("speed", r.speed).string("pan_tilt_space", r.unitless ? "unitless" : "degrees");
+        break;
+    case MoveKind::continuous:
+        json.string("move", "continuous");
+        add_given(json, "pan_speed", r.pan);
+        add_given(json, "tilt_speed", r.tilt);
+        add_given(json, "zoom_speed", r.zoom);
+        json.boolean("stopped", r.duration_ms >= 0);
+        if (r.duration_ms >= 0)
+            json.integer("duration_ms", r.duration_ms);
+        return;
+    case MoveKind::home:
+        json.string("move", "home").fixed("speed", r.speed);
+        break;
+    case MoveKind::preset:
+        add_preset(json, r.preset);
+        json.fixed("speed", r.speed);
+        break;
+    case MoveKind::wait:
+        break;
+    }
+    if (r.stopped) {
+        json.begin_object("stopped").integer("elapsed_ms", r.stopped->elapsed_ms);
+        add_position(json, r.stopped->at);
+        json.end_object();
+    }
+}
+
+void add(Json &json, const StopResult &r)
+{
+    json.integer("channel", r.channel).boolean("pan_tilt", r.pan_tilt).boolean("zoom", r.zoom);
+}
+
+void add(Json &json, const PresetListResult &r)
+{
+    json.integer("channel", r.channel).begin_array("presets");
+    for (const PresetEntry &preset : r.presets) {
+        json.begin_object()
+            .integer("number", preset.number)
+            .string("name", preset.name)
+            .real("pan", preset.pan)
+            .real("tilt", preset.tilt)
+            .integer("zoom_steps", preset.zoom_steps)
+            .end_object();
+    }
+    json.end_array();
+}
+
+void add(Json &json, const PresetResult &r)
+{
+    json.integer("channel", r.channel);
+    switch (r.change) {
+    case PresetChange::added:
+        json.integer("number", r.preset.number).string("name", r.preset.name);
+        return;
+    case PresetChange::set:
+    case PresetChange::removed:
+        add_preset(json, r.preset);
+        json.string("done", r.change == PresetChange::set ? "set" : "removed");
+        return;
+    }
+}
+
+void add(Json &json, const QueueResult &r)
+{
+    json.integer("channel", r.channel).begin_array("requests");
+    for (const QueueAnswer &a : r.answers) {
+        json.begin_object().string("request", queue_request_name(a.request));
+        const std::pair<const char *, gint32> values[] = {{"result", a.result},
+                                                          {"queue_pos", a.queue_pos},
+                                                          {"time_to_pos_one", a.time_to_pos_one},
+                                                          {"poll_time", a.poll_time}};
+        for (const auto &[key, value] : values)
+            json.integer(key, value);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void add_failure(Json &json, const Failure &f)
+{
+    json.begin_object("error").string("operation", f.operation);
+    if (f.has_error)
+        json.string("domain", f.domain).integer("code", f.code);
+    else
+        json.null("domain").null("code");
+    if (f.message.empty() && !f.has_error)
+        json.null("message");
+    else
+        json.string("message", f.message);
+    json.end_object();
+}
+
+} // namespace
+
+void json_members(Json &json, const Result &result)
+{
+    std::visit([&json](const auto &r) { add(json, r); }, result);
+}
+
+std::string json_of(const Result &result, const std::optional<Failure> &failure)
+{
+    Json json;
+    json.begin_object();
+    json_members(json, result);
+    if (failure)
+        add_failure(json, *failure);
+    json.end_object();
+    return json.text();
+}
+
+} // namespace yxptz

@@ -1,0 +1,134 @@
+// What a command found or did, as a record: the commands fill one, the
+// renderers (render.h) print it as text or as JSON.
+#ifndef YXPTZ_CLI_RESULTS_H
+#define YXPTZ_CLI_RESULTS_H
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "values.h"
+#include "yxptz.h"
+
+namespace yxptz
+{
+
+// A position as the status query gives it.
+struct Position {
+    YXPTZFixed pan = 0;
+    YXPTZFixed tilt = 0;
+    YXPTZFixed zoom = 0;
+};
+
+// Where a wait is heading, in degrees and unit-less zoom; NO_VALUE where
+// unknown.
+struct Target {
+    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;
+    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE;
+    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE;
+};
+
+// Where a wait for the camera to stop ended (degrees, unit-less zoom).
+struct Stopped {
+    gint64 elapsed_ms = 0;
+    Position at;
+};
+
+struct ChannelInfo {
+    gint channel = 0;
+    bool ptz = false;
+    std::string reason; // without PTZ: the library's message
+    std::vector<std::string> capabilities;
+    YXPTZLimits limits{};
+    YXPTZFixed h_fov = 0;
+    YXPTZFixed v_fov = 0;
+};
+
+struct InfoResult {
+    gint channels = 0;
+    bool unitless = false; // limits of pan and tilt unit-less
+    std::vector<ChannelInfo> list;
+};
+
+struct StatusResult {
+    gint channel = 0;
+    Position position;
+    bool unitless = false;
+    bool native_zoom = false;
+    bool moving = false;
+};
+
+enum class MoveKind { absolute, relative, continuous, home, preset, wait };
+
+// Any order to move (or the wait for a move to end).
+struct MoveResult {
+    gint channel = 0;
+    MoveKind kind = MoveKind::absolute;
+    // Positions (absolute, relative) or speeds (continuous); NO_VALUE for
+    // what was not given.
+    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;
+    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE;
+    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE;
+    YXPTZFixed speed = 0; // absolute, relative, home, preset; 0 is the default
+    bool unitless = false;
+    PresetRef preset;               // preset
+    gint64 duration_ms = -1;        // continuous: stopped after this long; -1 runs on
+    std::optional<Stopped> stopped; // after a wait
+};
+
+struct StopResult {
+    gint channel = 0;
+    bool pan_tilt = false;
+    bool zoom = false;
+};
+
+// A preset as the camera stores it: degrees, and zoom in the camera's steps.
+struct PresetEntry {
+    gint32 number = 0;
+    std::string name;
+    float pan = 0, tilt = 0;
+    gint32 zoom_steps = 0;
+};
+
+struct PresetListResult {
+    gint channel = 0;
+    std::vector<PresetEntry> presets;
+};
+
+enum class PresetChange { added, set, removed };
+
+struct PresetResult {
+    gint channel = 0;
+    PresetChange change = PresetChange::added;
+    PresetRef preset; // added: by name, with the number the camera gave
+};
+
+// What the library answered to one request, as it gave it.
+struct QueueAnswer {
+    YXPTZControlQueueRequest request{};
+    gboolean result = FALSE;
+    gint32 queue_pos = 0, time_to_pos_one = 0, poll_time = 0;
+};
+
+struct QueueResult {
+    gint channel = 0;
+    std::vector<QueueAnswer> answers;
+};
+
+using Result = std::variant<std::monostate, InfoResult, StatusResult, MoveResult, StopResult,
+                            PresetListResult, PresetResult, QueueResult>;
+
+// A failed call or a failure of the command's own (a wait that timed out);
+// without a GError the domain and code stay empty.
+struct Failure {
+    std::string operation;
+    std::string message; // empty: the service gave none
+    std::string domain;
+    gint code = 0;
+    bool has_error = false;
+};
+
+} // namespace yxptz
+
+#endif
