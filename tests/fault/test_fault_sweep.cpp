@@ -236,10 +236,9 @@ class FaultSweep : public ::testing::TestWithParam<FaultMode>
         // Criticals abort even when G_DEBUG does not say so.
         g_log_set_always_fatal(
             static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
-        gchar *dir = g_dir_make_tmp("yxptz-fault-XXXXXX", nullptr);
+        g_autofree gchar *dir = g_dir_make_tmp("yxptz-fault-XXXXXX", nullptr);
         ASSERT_NE(dir, nullptr);
         dir_ = dir;
-        g_free(dir);
         for (const char *name : {"ZELMAR_SIM_CONFIG", "ZELMAR_SIM_TRACE", "ZELMAR_SIM_FAIL",
                                  "ZELMAR_SIM_TIME_SCALE", "XDG_STATE_HOME"})
             g_unsetenv(name);
