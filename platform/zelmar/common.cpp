@@ -17,8 +17,8 @@ namespace
 
 std::string vformat(const char *fmt, va_list args)
 {
-    GCharPtr text(g_strdup_vprintf(fmt, args));
-    return std::string(text.p);
+    g_autofree gchar *text = g_strdup_vprintf(fmt, args);
+    return std::string(text);
 }
 
 } // namespace

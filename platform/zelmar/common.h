@@ -1,5 +1,5 @@
-// What every part of the virtual camera shares: its error domain, an owner
-// for a local GError and printf-style formatting into std::string.
+// What every part of the virtual camera shares: its error domain, strict
+// number parsing and printf-style formatting into std::string.
 #ifndef ZELMAR_SIM_COMMON_H
 #define ZELMAR_SIM_COMMON_H
 
@@ -36,40 +36,6 @@ bool parse_double(const std::string &text, double &out);
 
 // Sets an error of the camera's domain; the message is formatted.
 void fail(GError **error, ErrorCode code, const char *fmt, ...) G_GNUC_PRINTF(3, 4);
-
-// A GError * owned by one scope.
-class OwnedError
-{
-  public:
-    OwnedError() = default;
-    OwnedError(const OwnedError &) = delete;
-    OwnedError &operator=(const OwnedError &) = delete;
-    ~OwnedError() { g_clear_error(&error_); }
-
-    GError **out() { return &error_; }
-    GError *get() const { return error_; }
-    const char *message() const { return error_ != nullptr ? error_->message : ""; }
-    // Hands the error to `dest` (which may be NULL); the owner is empty after.
-    void propagate(GError **dest)
-    {
-        if (error_ != nullptr)
-            g_propagate_error(dest, error_);
-        error_ = nullptr;
-    }
-
-  private:
-    GError *error_ = nullptr;
-};
-
-// A g_free()d C string owned by one scope.
-struct GCharPtr {
-    gchar *p = nullptr;
-    GCharPtr() = default;
-    explicit GCharPtr(gchar *s) : p(s) {}
-    GCharPtr(const GCharPtr &) = delete;
-    GCharPtr &operator=(const GCharPtr &) = delete;
-    ~GCharPtr() { g_free(p); }
-};
 
 } // namespace zelmar_sim
 

@@ -34,7 +34,7 @@ std::string strip(std::string s)
 // without a line number.
 bool index_lines(const std::string &path, const char *text, LineIndex &index, GError **error)
 {
-    gchar **lines = g_strsplit(text, "\n", -1);
+    g_auto(GStrv) lines = g_strsplit(text, "\n", -1);
     std::string group;
     bool ok = true;
     for (int i = 0; ok && lines[i] != nullptr; i++) {
@@ -69,7 +69,6 @@ bool index_lines(const std::string &path, const char *text, LineIndex &index, GE
         }
         index.keys[{group, key}] = number;
     }
-    g_strfreev(lines);
     return ok;
 }
 
@@ -98,8 +97,8 @@ class Reader
 
     std::string value(const std::string &group, const char *key)
     {
-        GCharPtr raw(g_key_file_get_value(file_, group.c_str(), key, nullptr));
-        return strip(raw.p != nullptr ? raw.p : "");
+        g_autofree gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
+        return strip(raw != nullptr ? raw : "");
     }
 
     // Each getter leaves `out` alone when the key is absent.
@@ -234,7 +233,7 @@ gint32 channel_of_group(const char *group)
 bool check_groups(GKeyFile *file, const LineIndex &index, const std::string &path, gint32 &highest,
                   GError **error)
 {
-    gchar **groups = g_key_file_get_groups(file, nullptr);
+    g_auto(GStrv) groups = g_key_file_get_groups(file, nullptr);
     bool ok = true;
     highest = 0;
     for (int i = 0; ok && groups[i] != nullptr; i++) {
@@ -250,7 +249,7 @@ bool check_groups(GKeyFile *file, const LineIndex &index, const std::string &pat
             break;
         }
         highest = MAX(highest, channel);
-        gchar **keys = g_key_file_get_keys(file, group, nullptr, nullptr);
+        g_auto(GStrv) keys = g_key_file_get_keys(file, group, nullptr, nullptr);
         for (int k = 0; ok && keys[k] != nullptr; k++) {
             if (known(is_camera ? CAMERA_KEYS : CHANNEL_KEYS, keys[k]))
                 continue;
@@ -259,9 +258,7 @@ bool check_groups(GKeyFile *file, const LineIndex &index, const std::string &pat
                  it != index.keys.end() ? it->second : 0, keys[k], group);
             ok = false;
         }
-        g_strfreev(keys);
     }
-    g_strfreev(groups);
     return ok;
 }
 
@@ -337,15 +334,14 @@ bool parse_time_scale(const char *text, double &out)
 
 gboolean load_config(const char *path, Config &out, GError **error)
 {
-    gchar *text = nullptr;
+    g_autofree gchar *text = nullptr;
     gsize length = 0;
-    OwnedError read_error;
-    if (!g_file_get_contents(path, &text, &length, read_error.out())) {
+    g_autoptr(GError) read_error = nullptr;
+    if (!g_file_get_contents(path, &text, &length, &read_error)) {
         fail(error, ERROR_CONFIG, "cannot read the camera configuration %s: %s", path,
-             read_error.message());
+             read_error->message);
         return FALSE;
     }
-    GCharPtr owned(text);
     if (length > MAX_CONFIG_SIZE || std::strlen(text) != length) {
         fail(error, ERROR_CONFIG, "%s: not a key file (binary or larger than %zu bytes)", path,
              static_cast<size_t>(MAX_CONFIG_SIZE));
@@ -355,11 +351,10 @@ gboolean load_config(const char *path, Config &out, GError **error)
     LineIndex index;
     if (!index_lines(path, text, index, error))
         return FALSE;
-    GKeyFile *file = g_key_file_new();
-    OwnedError parse_error;
-    if (!g_key_file_load_from_data(file, text, length, G_KEY_FILE_NONE, parse_error.out())) {
-        fail(error, ERROR_CONFIG, "%s: %s", path, parse_error.message());
-        g_key_file_free(file);
+    g_autoptr(GKeyFile) file = g_key_file_new();
+    g_autoptr(GError) parse_error = nullptr;
+    if (!g_key_file_load_from_data(file, text, length, G_KEY_FILE_NONE, &parse_error)) {
+        fail(error, ERROR_CONFIG, "%s: %s", path, parse_error->message);
         return FALSE;
     }
 
@@ -391,7 +386,6 @@ gboolean load_config(const char *path, Config &out, GError **error)
         for (gint32 n = 1; ok && n <= channels; n++)
             ok = read_channel(r, n, config.channels[static_cast<size_t>(n - 1)], error);
     }
-    g_key_file_free(file);
     if (!ok)
         return FALSE;
     out = std::move(config);

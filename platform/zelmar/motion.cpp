@@ -61,7 +61,7 @@ void axis_move_to(Axis &axis, Limits limits, gint64 now, double time_scale, doub
                   double speed)
 {
     const double from = axis_position(axis, limits, now, time_scale);
-    axis = Axis{Mode::target, from, now, clamp(target, limits), speed};
+    axis = Axis{Mode::target, from, now, clamp(target, limits), speed, Process{}};
     if (speed <= 0.0 || axis.target == from)
         axis = axis_at(axis.target, limits, now);
 }
@@ -70,7 +70,7 @@ void axis_run(Axis &axis, Limits limits, gint64 now, double time_scale, double v
 {
     const double from = axis_position(axis, limits, now, time_scale);
     axis = velocity == 0.0 ? axis_at(from, limits, now)
-                           : Axis{Mode::continuous, from, now, 0.0, velocity};
+                           : Axis{Mode::continuous, from, now, 0.0, velocity, Process{}};
 }
 
 void axis_stop(Axis &axis, Limits limits, gint64 now, double time_scale)
@@ -80,7 +80,7 @@ void axis_stop(Axis &axis, Limits limits, gint64 now, double time_scale)
 
 Axis axis_at(double position, Limits limits, gint64 now)
 {
-    return Axis{Mode::idle, clamp(position, limits), now, 0.0, 0.0};
+    return Axis{Mode::idle, clamp(position, limits), now, 0.0, 0.0, Process{}};
 }
 
 } // namespace zelmar_sim

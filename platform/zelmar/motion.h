@@ -17,6 +17,16 @@ struct Limits {
     double max;
 };
 
+// A process: its pid and its start time (clock ticks after boot, as
+// /proc/PID/stat gives it), so that a pid that the system hands to another
+// process later is not taken for it. A pid of 0: no process, or not known.
+struct Process {
+    gint32 pid = 0;
+    guint64 start = 0;
+
+    bool operator==(const Process &) const = default;
+};
+
 struct Axis {
     Mode mode = Mode::idle;
     double origin = 0.0;   // position at `since`
@@ -24,6 +34,7 @@ struct Axis {
     double target = 0.0;   // Mode::target: where the axis goes
     double velocity = 0.0; // units per camera second: the speed (> 0) toward the
                            // target, or the signed continuous velocity
+    Process owner;         // Mode::continuous: the registered process that began it
 };
 
 // Camera seconds between two moments: wall-clock time times the time scale;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common.h"
+#include "holders.h"
 
 namespace zelmar_sim
 {
@@ -103,7 +104,8 @@ QueueAnswer answer_for(const State &state, const ChannelState &c, gint32 id, gin
 } // namespace
 
 gboolean add_group(State &state, const char *name, gint32 priority, gint32 poll_timeout,
-                   gint32 flags, gint32 control_timeout, gint32 &id, GError **error)
+                   gint32 flags, gint32 control_timeout, const Process &holder, gint32 &id,
+                   GError **error)
 {
     if (name == nullptr || !valid_name(name, MAX_NAME, true)) {
         fail(error, ERROR_INVALID,
@@ -114,7 +116,11 @@ gboolean add_group(State &state, const char *name, gint32 priority, gint32 poll_
     }
     for (Group &g : state.groups) {
         if (g.name == name) {
-            g.users = g.users < G_MAXINT32 ? g.users + 1 : g.users;
+            if (g.users < G_MAXINT32) {
+                g.users++;
+                if (holder.pid != 0)
+                    g.holders.push_back(holder);
+            }
             id = g.id;
             return TRUE;
         }
@@ -132,12 +138,14 @@ gboolean add_group(State &state, const char *name, gint32 priority, gint32 poll_
     g.poll_timeout = poll_timeout;
     g.flags = flags;
     g.control_timeout = control_timeout;
+    if (holder.pid != 0)
+        g.holders.push_back(holder);
     state.groups.push_back(g);
     id = g.id;
     return TRUE;
 }
 
-gboolean remove_group(State &state, gint32 id, gint64 now, GError **error)
+gboolean remove_group(State &state, gint32 id, gint64 now, const Process &holder, GError **error)
 {
     const auto it = std::find_if(state.groups.begin(), state.groups.end(),
                                  [&](const Group &g) { return g.id == id; });
@@ -145,9 +153,20 @@ gboolean remove_group(State &state, gint32 id, gint64 now, GError **error)
         fail(error, ERROR_NOT_FOUND, "there is no user group with id %d", id);
         return FALSE;
     }
-    if (--it->users > 0)
+    // The holder's own registration, else one of a holder not known, else
+    // the oldest.
+    auto &holders = it->holders;
+    const auto own = std::find(holders.begin(), holders.end(), holder);
+    if (own != holders.end())
+        holders.erase(own);
+    else if (!holders.empty() && static_cast<size_t>(it->users) <= holders.size())
+        holders.erase(holders.begin());
+    const bool last = --it->users == 0;
+    if (last)
+        state.groups.erase(it);
+    release_motions(state, holder);
+    if (!last)
         return TRUE;
-    state.groups.erase(it);
     for (ChannelState &c : state.channels) {
         for (size_t i = 0; i < c.queue.size(); i++) {
             if (c.queue[i].group_id == id) {

@@ -29,11 +29,15 @@ struct QueueAnswer {
     gint32 poll_time = -1;       // camera seconds left to poll again; -1 no limit
 };
 
-// Adds a group, or counts one more user of a group of the same name.
+// Adds a group, or counts one more user of a group of the same name; the
+// registration is held by `holder` (pid 0: not known).
 gboolean add_group(State &state, const char *name, gint32 priority, gint32 poll_timeout,
-                   gint32 flags, gint32 control_timeout, gint32 &id, GError **error);
-// Counts one user less; the last removal takes the group out of every queue.
-gboolean remove_group(State &state, gint32 id, gint64 now, GError **error);
+                   gint32 flags, gint32 control_timeout, const Process &holder, gint32 &id,
+                   GError **error);
+// Counts one user less, preferably the registration `holder` holds; the last
+// removal takes the group out of every queue. The continuous motions of a
+// holder left without registrations run on without it.
+gboolean remove_group(State &state, gint32 id, gint64 now, const Process &holder, GError **error);
 
 // The group of that name, or NULL with ERROR_NOT_FOUND / ERROR_INVALID.
 const Group *find_group(const State &state, const char *name, GError **error);

@@ -1,11 +1,13 @@
 #include "state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
 
 #include "common.h"
+#include "holders.h"
 
 namespace zelmar_sim
 {
@@ -34,31 +36,109 @@ const char *mode_name(Mode mode)
     return "idle";
 }
 
-std::string dtostr(double v)
-{
-    gchar buffer[G_ASCII_DTOSTR_BUF_SIZE];
-    return g_ascii_dtostr(buffer, sizeof buffer, v);
-}
+// Writes the key-file text directly, in the layout and with the escapes of
+// GKeyFile (which reads it back), at a fraction of its cost.
+struct Writer {
+    std::string text;
 
-void set_int(GKeyFile *f, const std::string &g, const char *key, gint64 v)
-{
-    g_key_file_set_int64(f, g.c_str(), key, v);
-}
-
-void set_double(GKeyFile *f, const std::string &g, const char *key, double v)
-{
-    g_key_file_set_value(f, g.c_str(), key, dtostr(v).c_str());
-}
-
-void write_axis(GKeyFile *f, const std::string &g, const char *axis, const Axis &a)
-{
-    const std::string p(axis);
-    g_key_file_set_value(f, g.c_str(), (p + "_mode").c_str(), mode_name(a.mode));
-    set_double(f, g, (p + "_origin").c_str(), a.origin);
-    set_int(f, g, (p + "_since").c_str(), a.since);
-    set_double(f, g, (p + "_target").c_str(), a.target);
-    set_double(f, g, (p + "_velocity").c_str(), a.velocity);
-}
+    void digits(gint64 v)
+    {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        text.append(buffer, end);
+    }
+    void group(const char *name)
+    {
+        text += '\n';
+        text += '[';
+        text += name;
+        text += "]\n";
+    }
+    void group(const char *prefix, gint64 a, gint64 b = -1)
+    {
+        text += "\n[";
+        text += prefix;
+        digits(a);
+        if (b >= 0) {
+            text += ' ';
+            digits(b);
+        }
+        text += "]\n";
+    }
+    void key(const char *name)
+    {
+        text += name;
+        text += '=';
+    }
+    void key(const char *prefix, const char *suffix)
+    {
+        text += prefix;
+        text += suffix;
+        text += '=';
+    }
+    void integer(const char *name, gint64 v)
+    {
+        key(name);
+        digits(v);
+        text += '\n';
+    }
+    void double_value(double v)
+    {
+        gchar buffer[G_ASCII_DTOSTR_BUF_SIZE];
+        text += g_ascii_dtostr(buffer, sizeof buffer, v);
+        text += '\n';
+    }
+    void number(const char *name, double v)
+    {
+        key(name);
+        double_value(v);
+    }
+    // Names hold no control characters; a leading space and backslashes
+    // are escaped as GKeyFile escapes them.
+    void string(const char *name, const std::string &value)
+    {
+        key(name);
+        for (size_t i = 0; i < value.size(); i++) {
+            if (value[i] == ' ' && i == 0)
+                text += "\\s";
+            else if (value[i] == '\\')
+                text += "\\\\";
+            else
+                text += value[i];
+        }
+        text += '\n';
+    }
+    template <typename F>
+    void list(const char *name, const std::vector<QueueEntry> &queue, F field)
+    {
+        key(name);
+        for (const QueueEntry &e : queue) {
+            digits(field(e));
+            text += ';';
+        }
+        text += '\n';
+    }
+    void axis(const char *axis, const Axis &a)
+    {
+        key(axis, "_mode");
+        text += mode_name(a.mode);
+        text += '\n';
+        key(axis, "_origin");
+        double_value(a.origin);
+        key(axis, "_since");
+        digits(a.since);
+        text += '\n';
+        key(axis, "_target");
+        double_value(a.target);
+        key(axis, "_velocity");
+        double_value(a.velocity);
+        if (a.owner.pid != 0) {
+            key(axis, "_owner");
+            text += process_to_text(a.owner);
+            text += '\n';
+        }
+    }
+};
 
 // Reads and checks the values of one group; the first fault is kept and
 // every later read fails at once.
@@ -81,14 +161,29 @@ class Reader
     {
         if (!ok_)
             return {};
-        gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
+        g_autofree gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
         if (raw == nullptr) {
             bad(group, key, "missing");
             return {};
         }
-        std::string value(raw);
-        g_free(raw);
-        return value;
+        return std::string(raw);
+    }
+
+    bool has(const std::string &group, const char *key) const
+    {
+        return ok_ && g_key_file_has_key(file_, group.c_str(), key, nullptr);
+    }
+
+    // A process "PID:START"; a key that is absent is no process.
+    Process process(const std::string &group, const char *key)
+    {
+        Process p;
+        if (!has(group, key))
+            return p;
+        const std::string t = text(group, key);
+        if (ok_ && !process_from_text(t, p))
+            bad(group, key, format("“%s” is not PID:START", t.c_str()));
+        return p;
     }
 
     gint64 integer(const std::string &group, const char *key, gint64 min, gint64 max)
@@ -115,13 +210,12 @@ class Reader
     {
         if (!ok_)
             return {};
-        gchar *raw = g_key_file_get_string(file_, group.c_str(), key, nullptr);
+        g_autofree gchar *raw = g_key_file_get_string(file_, group.c_str(), key, nullptr);
         if (raw == nullptr) {
             bad(group, key, "missing or not a string");
             return {};
         }
         std::string value(raw);
-        g_free(raw);
         if (!valid_name(value.c_str(), max, allow_empty))
             bad(group, key, "not a valid name");
         return value;
@@ -133,12 +227,11 @@ class Reader
         const std::string t = text(group, key);
         if (!ok_ || t.empty())
             return out;
-        gchar **parts = g_strsplit(t.c_str(), ";", -1);
+        g_auto(GStrv) parts = g_strsplit(t.c_str(), ";", -1);
         for (int i = 0; parts[i] != nullptr; i++) {
             if (parts[i][0] != '\0' || parts[i + 1] != nullptr)
                 out.emplace_back(parts[i]);
         }
-        g_strfreev(parts);
         return out;
     }
 
@@ -161,6 +254,7 @@ class Reader
         a.velocity = number(group, (p + "_velocity").c_str());
         if (ok_ && a.mode == Mode::target && a.velocity <= 0)
             bad(group, (p + "_velocity").c_str(), "a move toward a target needs a speed above 0");
+        a.owner = process(group, (p + "_owner").c_str());
         return a;
     }
 
@@ -169,14 +263,13 @@ class Reader
     {
         if (!ok_)
             return;
-        gchar **present = g_key_file_get_keys(file_, group.c_str(), nullptr, nullptr);
+        g_auto(GStrv) present = g_key_file_get_keys(file_, group.c_str(), nullptr, nullptr);
         for (int i = 0; present != nullptr && present[i] != nullptr; i++) {
             if (keys.count(present[i]) == 0) {
                 bad(group, present[i], "unknown key");
                 break;
             }
         }
-        g_strfreev(present);
     }
 
   private:
@@ -185,13 +278,18 @@ class Reader
     bool ok_ = true;
 };
 
-std::set<std::string> channel_keys()
+// The keys of a [channel N] group.
+const std::set<std::string> &channel_keys()
 {
-    std::set<std::string> keys{"granted", "queue", "queue_joined", "queue_polled"};
-    for (const char *axis : {"pan", "tilt", "zoom"}) {
-        for (const char *field : {"_mode", "_origin", "_since", "_target", "_velocity"})
-            keys.insert(std::string(axis) + field);
-    }
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> all{"granted", "queue", "queue_joined", "queue_polled"};
+        for (const char *axis : {"pan", "tilt", "zoom"}) {
+            for (const char *field :
+                 {"_mode", "_origin", "_since", "_target", "_velocity", "_owner"})
+                all.insert(std::string(axis) + field);
+        }
+        return all;
+    }();
     return keys;
 }
 
@@ -200,14 +298,13 @@ bool parse_group_name(const char *group, const char *prefix, int parts, gint64 o
 {
     if (!g_str_has_prefix(group, prefix))
         return false;
-    gchar **words = g_strsplit(group + std::strlen(prefix), " ", -1);
+    g_auto(GStrv) words = g_strsplit(group + std::strlen(prefix), " ", -1);
     bool ok = g_strv_length(words) == static_cast<guint>(parts);
     for (int i = 0; ok && i < parts; i++) {
         ok = words[i][0] != '\0' && words[i][0] != '+' && words[i][0] != '-' &&
              std::strlen(words[i]) <= 10 && parse_int(words[i], out[i]) &&
              g_ascii_isdigit(words[i][0]) && !(words[i][0] == '0' && words[i][1] != '\0');
     }
-    g_strfreev(words);
     return ok;
 }
 
@@ -245,7 +342,7 @@ bool read_queue(Reader &r, const std::string &g, const State &state, ChannelStat
 bool read_group(Reader &r, const char *name, gint64 id, State &state)
 {
     const std::string g(name);
-    r.only(g, {"name", "priority", "poll_timeout", "flags", "control_timeout", "users"});
+    r.only(g, {"name", "priority", "poll_timeout", "flags", "control_timeout", "users", "holders"});
     Group group;
     group.id = static_cast<gint32>(id);
     group.name = r.name(g, "name", MAX_NAME, true);
@@ -255,8 +352,23 @@ bool read_group(Reader &r, const char *name, gint64 id, State &state)
     group.control_timeout =
         static_cast<gint32>(r.integer(g, "control_timeout", G_MININT32, G_MAXINT32));
     group.users = static_cast<gint32>(r.integer(g, "users", 1, G_MAXINT32));
+    // State files of before name no holders.
+    if (r.has(g, "holders")) {
+        for (const std::string &entry : r.list(g, "holders")) {
+            Process p;
+            if (!process_from_text(entry, p)) {
+                r.bad(g, "holders", format("“%s” is not PID:START", entry.c_str()));
+                return false;
+            }
+            group.holders.push_back(p);
+        }
+    }
     if (!r.ok())
         return false;
+    if (group.holders.size() > static_cast<size_t>(group.users)) {
+        r.bad(g, "holders", "more holders than users");
+        return false;
+    }
     for (const Group &other : state.groups) {
         if (other.name == group.name) {
             r.bad(g, "name", "two groups of the same name");
@@ -340,55 +452,48 @@ State initial_state(const Config &config, gint64 now)
 
 std::string state_to_text(const State &state)
 {
-    GKeyFile *f = g_key_file_new();
-    set_int(f, "camera", "format", STATE_FORMAT);
-    set_int(f, "camera", "channels", static_cast<gint64>(state.channels.size()));
-    set_int(f, "camera", "next_group_id", state.next_group_id);
-    g_key_file_set_comment(f, nullptr, nullptr,
-                           " State of the virtual PTZ camera. Every change is written under a "
-                           "lock and\n atomically; do not edit this file while a camera user "
-                           "runs.",
-                           nullptr);
-
+    Writer w;
+    w.text = "# State of the virtual PTZ camera. Every change is written under a lock and\n"
+             "# atomically; do not edit this file while a camera user runs.\n";
+    w.group("camera");
+    w.integer("format", STATE_FORMAT);
+    w.integer("channels", static_cast<gint64>(state.channels.size()));
+    w.integer("next_group_id", state.next_group_id);
     for (const Group &group : state.groups) {
-        const std::string g = format("group %d", group.id);
-        g_key_file_set_string(f, g.c_str(), "name", group.name.c_str());
-        set_int(f, g, "priority", group.priority);
-        set_int(f, g, "poll_timeout", group.poll_timeout);
-        set_int(f, g, "flags", group.flags);
-        set_int(f, g, "control_timeout", group.control_timeout);
-        set_int(f, g, "users", group.users);
+        w.group("group ", group.id);
+        w.string("name", group.name);
+        w.integer("priority", group.priority);
+        w.integer("poll_timeout", group.poll_timeout);
+        w.integer("flags", group.flags);
+        w.integer("control_timeout", group.control_timeout);
+        w.integer("users", group.users);
+        w.key("holders");
+        for (const Process &p : group.holders) {
+            w.text += process_to_text(p);
+            w.text += ';';
+        }
+        w.text += '\n';
     }
     for (size_t i = 0; i < state.channels.size(); i++) {
         const ChannelState &c = state.channels[i];
-        const std::string g = format("channel %zu", i + 1);
-        write_axis(f, g, "pan", c.pan);
-        write_axis(f, g, "tilt", c.tilt);
-        write_axis(f, g, "zoom", c.zoom);
-        std::string ids, joined, polled;
-        for (const QueueEntry &e : c.queue) {
-            ids += format("%d;", e.group_id);
-            joined += format("%" G_GINT64_FORMAT ";", e.joined);
-            polled += format("%" G_GINT64_FORMAT ";", e.last_poll);
-        }
-        g_key_file_set_value(f, g.c_str(), "queue", ids.c_str());
-        g_key_file_set_value(f, g.c_str(), "queue_joined", joined.c_str());
-        g_key_file_set_value(f, g.c_str(), "queue_polled", polled.c_str());
-        set_int(f, g, "granted", c.granted);
+        const gint64 channel = static_cast<gint64>(i + 1);
+        w.group("channel ", channel);
+        w.axis("pan", c.pan);
+        w.axis("tilt", c.tilt);
+        w.axis("zoom", c.zoom);
+        w.list("queue", c.queue, [](const QueueEntry &e) -> gint64 { return e.group_id; });
+        w.list("queue_joined", c.queue, [](const QueueEntry &e) { return e.joined; });
+        w.list("queue_polled", c.queue, [](const QueueEntry &e) { return e.last_poll; });
+        w.integer("granted", c.granted);
         for (const Preset &p : c.presets) {
-            const std::string pg = format("preset %zu %d", i + 1, p.number);
-            g_key_file_set_string(f, pg.c_str(), "name", p.name.c_str());
-            set_double(f, pg, "pan", p.pan);
-            set_double(f, pg, "tilt", p.tilt);
-            set_double(f, pg, "zoom", p.zoom);
+            w.group("preset ", channel, p.number);
+            w.string("name", p.name);
+            w.number("pan", p.pan);
+            w.number("tilt", p.tilt);
+            w.number("zoom", p.zoom);
         }
     }
-    gsize length = 0;
-    gchar *data = g_key_file_to_data(f, &length, nullptr);
-    std::string text(data, length);
-    g_free(data);
-    g_key_file_free(f);
-    return text;
+    return std::move(w.text);
 }
 
 gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,
@@ -398,11 +503,10 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
         fail(error, ERROR_STATE, "it holds binary data");
         return FALSE;
     }
-    GKeyFile *f = g_key_file_new();
-    OwnedError parse_error;
-    if (!g_key_file_load_from_data(f, text, length, G_KEY_FILE_NONE, parse_error.out())) {
-        fail(error, ERROR_STATE, "%s", parse_error.message());
-        g_key_file_free(f);
+    g_autoptr(GKeyFile) f = g_key_file_new();
+    g_autoptr(GError) parse_error = nullptr;
+    if (!g_key_file_load_from_data(f, text, length, G_KEY_FILE_NONE, &parse_error)) {
+        fail(error, ERROR_STATE, "%s", parse_error->message);
         return FALSE;
     }
 
@@ -422,7 +526,7 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
     state.channels.resize(config.channels.size());
 
     // Groups first: the queues refer to them.
-    gchar **groups = g_key_file_get_groups(f, nullptr);
+    g_auto(GStrv) groups = g_key_file_get_groups(f, nullptr);
     std::set<gint64> channels_seen;
     for (int pass = 0; pass < 2 && r.ok(); pass++) {
         for (int i = 0; r.ok() && groups[i] != nullptr; i++) {
@@ -464,10 +568,8 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
             }
         }
     }
-    g_strfreev(groups);
     if (r.ok() && channels_seen.size() != static_cast<size_t>(channels))
         r.bad("camera", "channels", "a [channel N] group is missing");
-    g_key_file_free(f);
     if (!r.ok())
         return FALSE;
     for (ChannelState &c : state.channels) {

@@ -25,6 +25,8 @@ struct Preset {
     double pan = 0.0;
     double tilt = 0.0;
     double zoom = 0.0;
+
+    bool operator==(const Preset &) const = default;
 };
 
 struct QueueEntry {
@@ -50,6 +52,11 @@ struct Group {
     gint32 flags = 0;
     gint32 control_timeout = 0; // camera seconds; 0 or less: no limit
     gint32 users = 1;           // additions of the same name not yet removed
+    // The processes behind those additions, one entry each, as far as known
+    // (state files of before kept no processes): at most `users` entries.
+    std::vector<Process> holders;
+
+    bool operator==(const Group &) const = default;
 };
 
 struct State {

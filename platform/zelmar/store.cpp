@@ -11,6 +11,8 @@
 #include <glib/gstdio.h>
 
 #include "common.h"
+#include "holders.h"
+#include "live.h"
 
 namespace zelmar_sim
 {
@@ -34,8 +36,8 @@ struct Fd {
 
 std::string dir_of(const std::string &path)
 {
-    GCharPtr dir(g_path_get_dirname(path.c_str()));
-    return dir.p;
+    g_autofree gchar *dir = g_path_get_dirname(path.c_str());
+    return dir;
 }
 
 bool lock(int fd, Access access)
@@ -48,12 +50,14 @@ bool lock(int fd, Access access)
     return true;
 }
 
-bool read_all(int fd, std::string &out, off_t size)
+// Reads up to `length` bytes at `offset`, fewer at the end of the file.
+bool pread_all(int fd, std::string &out, size_t length, guint64 offset)
 {
-    out.resize(static_cast<size_t>(size));
+    out.resize(length);
     size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = read(fd, out.data() + done, out.size() - done);
+    while (done < length) {
+        const ssize_t n =
+            pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -66,11 +70,12 @@ bool read_all(int fd, std::string &out, off_t size)
     return true;
 }
 
-bool write_all(int fd, const std::string &text)
+bool pwrite_all(int fd, const std::string &data, guint64 offset)
 {
     size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    while (done < data.size()) {
+        const ssize_t n =
+            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -80,16 +85,26 @@ bool write_all(int fd, const std::string &text)
     return true;
 }
 
-gboolean read_state(const Config &config, const std::string &path, gint64 now, State &out,
-                    GError **error)
+// The live text in the lock file when it follows the state file `follows`.
+bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &text)
+{
+    std::string bytes;
+    if (!pread_all(fd, bytes, LIVE_HEADER_SIZE, 0) ||
+        !decode_live_header(bytes.data(), bytes.size(), header))
+        return false;
+    return header.follows == follows && header.length <= static_cast<guint64>(MAX_STATE_SIZE) &&
+           pread_all(fd, text, header.length, header.offset) && text.size() == header.length &&
+           live_hash(text.data(), text.size()) == header.text_hash;
+}
+
+gboolean read_text(const std::string &path, std::string &text, bool &missing, GError **error)
 {
     // Non-blocking, so that a FIFO or a device at the path cannot hang the
     // open; it is refused below as not a regular file.
     Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.fd < 0 && errno == ENOENT) {
-        out = initial_state(config, now);
+    missing = file.fd < 0 && errno == ENOENT;
+    if (missing)
         return TRUE;
-    }
     struct stat st {
     };
     if (file.fd < 0 || fstat(file.fd, &st) != 0) {
@@ -102,88 +117,265 @@ gboolean read_state(const Config &config, const std::string &path, gint64 now, S
              path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
         return FALSE;
     }
-    std::string text;
-    if (!read_all(file.fd, text, st.st_size)) {
+    if (!pread_all(file.fd, text, static_cast<size_t>(st.st_size), 0)) {
         fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
              g_strerror(errno));
         return FALSE;
     }
-    OwnedError why;
-    if (!state_from_text(text.data(), text.size(), config, out, why.out())) {
+    return TRUE;
+}
+
+// Whether a change must be synced to disk: it touches presets or groups.
+bool durable_change(const State &before, const State &after)
+{
+    if (before.next_group_id != after.next_group_id || before.groups != after.groups)
+        return true;
+    for (size_t i = 0; i < before.channels.size(); i++) {
+        if (before.channels[i].presets != after.channels[i].presets)
+            return true;
+    }
+    return false;
+}
+
+// Writers hold the exclusive lock, so one temporary name serves them all; a
+// file of that name is what a writer killed before its rename left behind.
+std::string temp_path(const std::string &path, const std::string &dir)
+{
+    g_autofree gchar *base = g_path_get_basename(path.c_str());
+    return dir + "/." + base + ".tmp";
+}
+
+int create_temp(const std::string &temp)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    int fd = open(temp.c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && g_unlink(temp.c_str()) == 0)
+        fd = open(temp.c_str(), flags, 0600);
+    return fd;
+}
+
+gboolean write_state(const std::string &path, const std::string &dir, const std::string &text,
+                     bool sync, GError **error)
+{
+    const std::string temp = temp_path(path, dir);
+    Fd file(create_temp(temp));
+    if (file.fd < 0) {
         fail(error, ERROR_STATE,
-             "the state file %s is corrupt (%s); it is left as it is: move it away or set "
-             "ZELMAR_SIM_STATE to another file",
-             path.c_str(), why.message());
+             "cannot write the state file %s: cannot create a file in its folder %s: %s",
+             path.c_str(), dir.c_str(), g_strerror(errno));
         return FALSE;
+    }
+    bool ok = pwrite_all(file.fd, text, 0) && (!sync || fsync(file.fd) == 0);
+    int saved = errno;
+    if (close(file.fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    file.fd = -1;
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        g_unlink(temp.c_str());
+        fail(error, ERROR_STATE, "cannot write the state file %s in the folder %s: %s",
+             path.c_str(), dir.c_str(), g_strerror(saved));
+        return FALSE;
+    }
+    // The rename itself must reach the disk too.
+    if (sync) {
+        Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd >= 0)
+            fsync(folder.fd);
     }
     return TRUE;
 }
 
-gboolean write_state(const std::string &path, const State &state, GError **error)
+// Opens the lock file for flock(), which needs no write access (writers open
+// it for writing, for the live state), or creates it. Non-blocking, so that
+// a FIFO there cannot hang us.
+int open_lock(const std::string &lock_path, bool writing, bool create)
 {
-    const std::string dir = dir_of(path);
-    GCharPtr base(g_path_get_basename(path.c_str()));
-    std::string temp = dir + "/." + base.p + ".XXXXXX";
-    Fd file(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0600));
-    const std::string text = state_to_text(state);
-    bool ok = file.fd >= 0 && write_all(file.fd, text) && fsync(file.fd) == 0;
-    const int saved = errno;
-    if (file.fd >= 0) {
-        ok = close(file.fd) == 0 && ok;
-        file.fd = -1;
-        ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok)
-            g_unlink(temp.c_str());
-    }
-    if (!ok) {
-        fail(error, ERROR_STATE, "cannot write the state file %s: %s", path.c_str(),
-             g_strerror(saved != 0 ? saved : errno));
-        return FALSE;
-    }
-    // The rename itself must reach the disk too.
-    Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0)
-        fsync(folder.fd);
-    return TRUE;
+    const int flags =
+        (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+    return open(lock_path.c_str(), flags, 0600);
+}
+
+// Whether a failure to make a file means only that the folder takes none.
+bool folder_refuses(int err)
+{
+    return err == EACCES || err == EPERM || err == EROFS || err == ENOENT;
 }
 
 } // namespace
 
-gboolean with_state(const Config &config, const std::string &path, Access access, const StateFn &fn,
-                    GError **error)
+void Store::open(const Config &config, const std::string &path)
 {
-    const std::string dir = dir_of(path);
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
-        fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s", dir.c_str(),
-             g_strerror(errno));
-        return FALSE;
-    }
-    // Something other than a file at the path is refused before a lock file
-    // is made beside it.
+    config_ = &config;
+    path_ = path;
+    dir_ = dir_of(path);
+    cached_ = false;
+}
+
+gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, GError **error)
+{
     struct stat st {
     };
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
-             path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
+    const bool exists = stat(path_.c_str(), &st) == 0;
+    snap.follows = exists ? file_id(st) : FileId{};
+    snap.live = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode)) &&
+                read_live(lock_fd, snap.follows, snap.header, snap.text) &&
+                parse(snap.text, snap.state, nullptr);
+    if (snap.live)
+        return TRUE;
+    // The state file, then; a live copy that does not check out is replaced
+    // at the next change.
+    bool missing = false;
+    snap.text.clear();
+    if (!read_text(path_, snap.text, missing, error))
+        return FALSE;
+    if (missing) {
+        snap.state = initial_state(*config_, now);
+        return TRUE;
+    }
+    g_autoptr(GError) why = nullptr;
+    if (!parse(snap.text, snap.state, &why)) {
+        fail(error, ERROR_STATE,
+             "the state file %s is corrupt (%s); it is left as it is: move it away or set "
+             "ZELMAR_SIM_STATE to another file",
+             path_.c_str(), why->message);
         return FALSE;
     }
-    const std::string lock_path = path + ".lock";
-    Fd lock_file(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
-    if (lock_file.fd < 0 || !lock(lock_file.fd, access)) {
-        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path.c_str(),
+    return TRUE;
+}
+
+bool Store::parse(const std::string &text, State &out, GError **error)
+{
+    if (cached_ && text == text_) {
+        out = state_;
+        return true;
+    }
+    if (!state_from_text(text.data(), text.size(), *config_, out, error))
+        return false;
+    remember(text, out);
+    return true;
+}
+
+void Store::remember(const std::string &text, const State &state)
+{
+    cached_ = true;
+    text_ = text;
+    state_ = state;
+}
+
+gboolean Store::write_live(int lock_fd, const Snapshot &snap, const std::string &text,
+                           const FileId &follows, GError **error)
+{
+    LiveHeader header;
+    header.length = text.size();
+    header.offset = live_place(snap.live ? &snap.header : nullptr, header.length);
+    header.text_hash = live_hash(text.data(), text.size());
+    header.follows = follows;
+    if (!pwrite_all(lock_fd, text, header.offset) ||
+        !pwrite_all(lock_fd, encode_live_header(header), 0)) {
+        fail(error, ERROR_STATE,
+             "cannot write the state file's lock file %s.lock in the folder %s: %s", path_.c_str(),
+             dir_.c_str(), g_strerror(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
+{
+    if (access == Access::write)
+        return attempt(Access::write, fn, error, nullptr);
+    bool gone = false;
+    g_autoptr(GError) local = nullptr;
+    const gboolean ok = attempt(Access::read, fn, &local, &gone);
+    if (!gone) {
+        if (local != nullptr)
+            g_propagate_error(error, g_steal_pointer(&local));
+        return ok;
+    }
+    // A read that finds processes gone makes their cleanup a change: as a
+    // writer, or where the folder takes no change, in this answer alone.
+    if (attempt(Access::write, fn, nullptr, nullptr))
+        return TRUE;
+    return attempt(Access::read, fn, error, nullptr);
+}
+
+gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *gone)
+{
+    const bool writing = access == Access::write;
+    const std::string lock_path = path_ + ".lock";
+    Fd lock_file(open_lock(lock_path, writing, false));
+    if (lock_file.fd < 0 && errno == ENOENT) {
+        // A read needs no folder: without one there is no state file either.
+        if (g_mkdir_with_parents(dir_.c_str(), 0700) != 0 && writing) {
+            fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s",
+                 dir_.c_str(), g_strerror(errno));
+            return FALSE;
+        }
+        // Something other than a file at the path is refused before a lock
+        // file is made beside it.
+        struct stat st {
+        };
+        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
+                 path_.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
+            return FALSE;
+        }
+        lock_file.fd = open_lock(lock_path, writing, true);
+    }
+    // In a folder that takes no lock file, a read goes without the lock: the
+    // state file is only ever replaced whole, by rename.
+    if (lock_file.fd < 0 && (writing || !folder_refuses(errno))) {
+        fail(error, ERROR_STATE,
+             "cannot %s the state file %s: its lock file %s cannot be %s in the folder %s: %s",
+             writing ? "change" : "read", path_.c_str(), lock_path.c_str(),
+             writing ? "written" : "made", dir_.c_str(), g_strerror(errno));
+        return FALSE;
+    }
+    if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
+        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path_.c_str(),
              lock_path.c_str(), g_strerror(errno));
         return FALSE;
     }
     // The time is taken under the lock, so that changes are stamped in the
     // order they are made.
     const gint64 now = g_get_real_time();
-    State state;
-    if (!read_state(config, path, now, state, error))
+    Snapshot snap;
+    if (!read(lock_file.fd, now, snap, error))
         return FALSE;
+    State state = snap.state;
+    if (drop_gone(state, *config_, now) && gone != nullptr) {
+        *gone = true;
+        return FALSE;
+    }
     if (!fn(state, now, error))
         return FALSE;
-    if (access == Access::write)
-        return write_state(path, state, error);
+    if (!writing)
+        return TRUE;
+    const std::string text = state_to_text(state);
+    if (text == snap.text)
+        return TRUE; // nothing changed
+    if (!durable_change(snap.state, state)) {
+        if (!write_live(lock_file.fd, snap, text, snap.follows, error))
+            return FALSE;
+        remember(text, state);
+        return TRUE;
+    }
+    // Presets and groups reach the disk before the call returns. The live
+    // copy then follows the new state file; should it fail, it no longer
+    // follows any, and the state file, which has it all, is read instead.
+    if (!write_state(path_, dir_, text, true, error))
+        return FALSE;
+    struct stat st {
+    };
+    if (stat(path_.c_str(), &st) == 0)
+        write_live(lock_file.fd, snap, text, file_id(st), nullptr);
+    remember(text, state);
     return TRUE;
 }
 
@@ -200,9 +392,9 @@ std::string default_state_path(const char *config_path)
     base += "/zelmar-sim/";
     if (config_path == nullptr)
         return base + "camera.state";
-    GCharPtr absolute(g_canonicalize_filename(config_path, nullptr));
-    GCharPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute.p, -1));
-    return base + "camera-" + std::string(digest.p, 12) + ".state";
+    g_autofree gchar *absolute = g_canonicalize_filename(config_path, nullptr);
+    g_autofree gchar *digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute, -1);
+    return base + "camera-" + std::string(digest, 12) + ".state";
 }
 
 } // namespace zelmar_sim

@@ -64,12 +64,11 @@ void Trace::line(const std::string &text) const
 {
     if (fd_ < 0)
         return;
-    GDateTime *now = g_date_time_new_now_local();
-    GCharPtr clock(g_date_time_format(now, "%H:%M:%S"));
+    g_autoptr(GDateTime) now = g_date_time_new_now_local();
+    g_autofree gchar *clock = g_date_time_format(now, "%H:%M:%S");
     const int ms = g_date_time_get_microsecond(now) / 1000;
-    g_date_time_unref(now);
     const std::string out =
-        format("zelmar[%d] %s.%03d %s\n", static_cast<int>(getpid()), clock.p, ms, text.c_str());
+        format("zelmar[%d] %s.%03d %s\n", static_cast<int>(getpid()), clock, ms, text.c_str());
     // One write: O_APPEND keeps whole lines together across processes.
     while (write(fd_, out.data(), out.size()) < 0 && errno == EINTR) {
     }
@@ -157,6 +156,69 @@ const FailRule *find_fail_rule(const std::vector<FailRule> &rules, const char *o
             any = &rule;
     }
     return any;
+}
+
+std::string fixed_text(ZelmarFixed value)
+{
+    return format("%g", value / 65536.0);
+}
+
+std::string quoted(const char *s)
+{
+    if (s == nullptr)
+        return "NULL";
+    std::string out = "\"";
+    for (const char *p = s; *p != '\0'; p++) {
+        if (*p == '"' || *p == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(*p) < 0x20)
+            out += format("\\x%02x", static_cast<unsigned char>(*p));
+        else
+            out += *p;
+    }
+    return out + "\"";
+}
+
+std::string motion_text(gint32 kind, ZelmarFixed value)
+{
+    switch (kind) {
+    case 0:
+        return "-";
+    case 1:
+        return "abs " + fixed_text(value);
+    case 2:
+        return "rel " + fixed_text(value);
+    case 3:
+        return "cont " + fixed_text(value);
+    default:
+        return format("kind %d %s", kind, fixed_text(value).c_str());
+    }
+}
+
+std::string move_args(gint32 invoke_type, gint channel, const char *group, const gint32 kinds[3],
+                      const ZelmarFixed values[3], ZelmarFixed speed, gint32 cont_arg,
+                      const gint32 (&spare)[23])
+{
+    std::string args =
+        format("invoke=%d, channel=%d, group=%s, pan=%s, tilt=%s, zoom=%s, "
+               "speed=%s, cont_arg=%d",
+               invoke_type, channel, quoted(group).c_str(),
+               motion_text(kinds[0], values[0]).c_str(), motion_text(kinds[1], values[1]).c_str(),
+               motion_text(kinds[2], values[2]).c_str(), fixed_text(speed).c_str(), cont_arg);
+    static const int spare_word[] = {4,  6,  7,  10, 11, 14, 15, 17, 18, 19, 20, 21,
+                                     22, 23, 24, 25, 26, 27, 28, 30, 31, 33, 34};
+    for (size_t i = 0; i < G_N_ELEMENTS(spare); i++) {
+        if (spare[i] != 0)
+            args += format(", w%d=%d", spare_word[i], spare[i]);
+    }
+    return args;
+}
+
+std::string status_detail(const ZelmarPtzStatus &s)
+{
+    return format(" pan=%g tilt=%g zoom=%d native_zoom=%g h_fov=%g v_fov=%g moving=%u/%u/%u", s.pan,
+                  s.tilt, s.zoom, s.native_zoom, s.h_fov, s.v_fov, s.pan_aux, s.tilt_aux,
+                  s.zoom_aux);
 }
 
 } // namespace zelmar_sim

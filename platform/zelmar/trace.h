@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "zelmar.h"
+
 namespace zelmar_sim
 {
 
@@ -51,6 +53,22 @@ const FailRule *find_fail_rule(const std::vector<FailRule> &rules, const char *o
 
 // The names of the twenty operations of the service contract.
 extern const char *const OPERATIONS[];
+
+// How a trace line shows the arguments: a 16.16 value as a decimal, a string
+// quoted with its quotes, backslashes and control characters escaped (NULL
+// as NULL), one axis's motion as "-", "abs V", "rel V" or "cont V".
+std::string fixed_text(ZelmarFixed value);
+std::string quoted(const char *s);
+std::string motion_text(gint32 kind, ZelmarFixed value);
+
+// The arguments of a move call; `spare` holds the words 4, 6, 7, 10, 11,
+// 14, 15, 17 to 28, 30, 31, 33 and 34, shown only when they are not 0.
+std::string move_args(gint32 invoke_type, gint channel, const char *group, const gint32 kinds[3],
+                      const ZelmarFixed values[3], ZelmarFixed speed, gint32 cont_arg,
+                      const gint32 (&spare)[23]);
+
+// What a status record says.
+std::string status_detail(const ZelmarPtzStatus &s);
 
 } // namespace zelmar_sim
 

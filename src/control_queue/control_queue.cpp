@@ -1,6 +1,8 @@
 // The control-queue instance and the application's user group.
 #include "control_queue/control_queue.h"
 
+#include <atomic>
+
 #include "core/error.h"
 #include "zelmar.h"
 
@@ -9,7 +11,14 @@ namespace yxptz
 namespace
 {
 
-YXPTZControlQueue *instance = nullptr;
+// Published complete by create (release) and withdrawn by destroy; read
+// without a lock (acquire).
+std::atomic<YXPTZControlQueue *> instance{nullptr};
+
+YXPTZControlQueue *current() noexcept
+{
+    return instance.load(std::memory_order_acquire);
+}
 
 constexpr char NO_INSTANCE[] = "The PTZ control queue instance is not created";
 
@@ -70,37 +79,38 @@ using namespace yxptz;
 
 YXPTZControlQueue *yxptz::control_queue_instance() noexcept
 {
-    return instance;
+    return current();
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_create(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
-    if (instance != nullptr)
+    if (current() != nullptr)
         return TRUE;
-    instance = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
-    instance->num_video_channels = zelmar_get_num_video_channels();
+    auto *queue = static_cast<YXPTZControlQueue *>(g_slice_alloc0(sizeof(YXPTZControlQueue)));
+    queue->num_video_channels = zelmar_get_num_video_channels();
+    instance.store(queue, std::memory_order_release);
     return TRUE;
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_control_queue_destroy(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
-    if (instance == nullptr) {
+    YXPTZControlQueue *queue = current();
+    if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return FALSE;
     }
 
+    // A queue without a group has nothing to remove: destroying NULL succeeds.
     gboolean result = TRUE;
-    if (instance->group != nullptr) {
-        g_autoptr(GError) local = nullptr;
-        if (!_yx_ptz_control_queue_group_destroy(instance->group, &local)) {
-            g_propagate_error(error, g_steal_pointer(&local));
-            result = FALSE;
-        }
+    g_autoptr(GError) local = nullptr;
+    if (!_yx_ptz_control_queue_group_destroy(queue->group, &local)) {
+        g_propagate_error(error, g_steal_pointer(&local));
+        result = FALSE;
     }
-    g_slice_free1(sizeof(YXPTZControlQueue), instance);
-    instance = nullptr;
+    instance.store(nullptr, std::memory_order_release);
+    g_slice_free1(sizeof(YXPTZControlQueue), queue);
     return result;
 }
 
@@ -108,11 +118,12 @@ extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **error) noexcept
 {
     ENTRY_CHECK(error, nullptr);
-    if (instance == nullptr) {
+    YXPTZControlQueue *queue = current();
+    if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;
     }
-    if (instance->group != nullptr) {
+    if (queue->group != nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE,
                   "The application group instance is already created");
         return nullptr;
@@ -124,7 +135,7 @@ yx_ptz_control_queue_create_app_group_instance(const gchar *app_name, GError **e
         g_propagate_error(error, g_steal_pointer(&local));
         return nullptr;
     }
-    instance->group = group;
+    queue->group = group;
     return group;
 }
 
@@ -132,13 +143,14 @@ extern "C" YX_PTZ_API YXPTZControlQueueGroup *
 yx_ptz_control_queue_get_app_group_instance(GError **error) noexcept
 {
     ENTRY_CHECK(error, nullptr);
-    if (instance == nullptr) {
+    const YXPTZControlQueue *queue = current();
+    if (queue == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, NO_INSTANCE);
         return nullptr;
     }
-    if (instance->group == nullptr) {
+    if (queue->group == nullptr) {
         set_error(error, YX_PTZ_ERROR_INSTANCE, "The application group instance is not created");
         return nullptr;
     }
-    return instance->group;
+    return queue->group;
 }

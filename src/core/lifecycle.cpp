@@ -1,5 +1,7 @@
 // Start-up and shut-down of the whole library, reference counted: the only
 // place that knows the order in which the subsystems come and go.
+#include <atomic>
+
 #include "control_queue/control_queue.h"
 #include "core/error.h"
 #include "mutex_lock.h"
@@ -17,9 +19,9 @@ struct Library {
     gint32 num_video_channels; // as the service reported it at start-up
 };
 
-// Written only under lifecycle_mutex; the record is read without it while
-// the library is started.
-Library *library = nullptr;
+// Written only under lifecycle_mutex. The record is published complete
+// (release) and read without the mutex (acquire) while the library is started.
+std::atomic<Library *> library{nullptr};
 gint32 start_count = 0;
 GMutex lifecycle_mutex;
 
@@ -43,7 +45,8 @@ bool channel_counts_valid() noexcept
 {
     const YXPTZControlQueue *queue = control_queue_instance();
     const YXPTZPresetHandler *presets = preset_handler_instance();
-    return library->num_video_channels > 0 && queue != nullptr && queue->num_video_channels > 0 &&
+    const Library *record = library.load(std::memory_order_acquire);
+    return record->num_video_channels > 0 && queue != nullptr && queue->num_video_channels > 0 &&
            presets != nullptr && presets->num_video_channels > 0;
 }
 
@@ -55,8 +58,9 @@ bool start_up(GError **error) noexcept
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_STARTED);
         return false;
     }
-    library = static_cast<Library *>(g_slice_alloc0(sizeof(Library)));
-    library->num_video_channels = zelmar_get_num_video_channels();
+    auto *record = static_cast<Library *>(g_slice_alloc0(sizeof(Library)));
+    record->num_video_channels = zelmar_get_num_video_channels();
+    library.store(record, std::memory_order_release);
 
     g_autoptr(GError) local = nullptr;
     if (!yx_ptz_control_queue_create(&local)) {
@@ -87,15 +91,21 @@ bool start_up(GError **error) noexcept
     return true;
 }
 
+// Withdraws and frees the library record, if there is one.
+void free_library() noexcept
+{
+    Library *record = library.exchange(nullptr, std::memory_order_acq_rel);
+    if (record != nullptr)
+        g_slice_free1(sizeof(Library), record);
+}
+
 // Undoes a failed start-up. The destroy calls get no error slot, so their
 // complaints about instances that were never created are dropped.
 void undo_start_up() noexcept
 {
     yx_ptz_movement_handler_destroy(nullptr);
     yx_ptz_control_queue_destroy(nullptr);
-    if (library != nullptr)
-        g_slice_free1(sizeof(Library), library);
-    library = nullptr;
+    free_library();
     zelmar_cleanup();
 }
 
@@ -107,8 +117,7 @@ bool shut_down() noexcept
     ok = yx_ptz_preset_handler_destroy(nullptr) && ok;
     ok = yx_ptz_movement_handler_destroy(nullptr) && ok;
     ok = yx_ptz_control_queue_destroy(nullptr) && ok;
-    g_slice_free1(sizeof(Library), library);
-    library = nullptr;
+    free_library();
     ok = zelmar_cleanup() && ok;
     return ok;
 }
@@ -156,7 +165,7 @@ extern "C" YX_PTZ_API gboolean yx_ptz_destroy(GError **error) noexcept
 extern "C" YX_PTZ_API gint yx_ptz_get_num_video_channels(GError **error) noexcept
 {
     ENTRY_CHECK(error, -1);
-    const Library *record = library;
+    const Library *record = library.load(std::memory_order_acquire);
     if (record == nullptr) {
         set_error(error, YX_PTZ_ERROR_LIBRARY, NOT_INITIALIZED);
         return -1;

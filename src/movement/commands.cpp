@@ -12,6 +12,10 @@ namespace yxptz
 namespace
 {
 
+// The helpers below are declared inline as a hint: a command is a few checks
+// around one service call, and folded into each command they cost no calls
+// and no copies of the move.
+
 // The value and kind of one motion.
 struct Motion {
     YXPTZFixed value;
@@ -33,7 +37,7 @@ struct ExtendedMove {
 // Lays the move out as the service's 35 words: three motion groups of (value,
 // second value, integer, kind), three groups that are always 0, the speed
 // group, and word 32. A failure carries the service's message under code 5.
-gboolean send_extended_move(const ExtendedMove &move, GError **error) noexcept
+inline gboolean send_extended_move(const ExtendedMove &move, GError **error) noexcept
 {
     g_autoptr(GError) service_error = nullptr;
     const gboolean result =
@@ -55,11 +59,11 @@ bool check_movement(const YXPTZMovement *movement, GError **error) noexcept
 
 // The second half of the three record commands: the group, then the
 // invocation, then the call.
-gboolean _yx_ptz_movement_handler_move(const YXPTZControlQueueGroup *group, gint channel,
-                                       const YXPTZMovement *movement, YXPTZFixed zoom,
-                                       YXPTZFixed speed, gint32 word32, gint32 invoke_type,
-                                       YXPTZCallback callback_func, gpointer user_data,
-                                       GError **error) noexcept
+inline gboolean _yx_ptz_movement_handler_move(const YXPTZControlQueueGroup *group, gint channel,
+                                              const YXPTZMovement *movement, YXPTZFixed zoom,
+                                              YXPTZFixed speed, gint32 word32, gint32 invoke_type,
+                                              YXPTZCallback callback_func, gpointer user_data,
+                                              GError **error) noexcept
 {
     if (!check_group(group, error) ||
         !check_invocation(invoke_type, callback_func, user_data, error))
@@ -78,9 +82,11 @@ gboolean _yx_ptz_movement_handler_move(const YXPTZControlQueueGroup *group, gint
 // Absolute and relative moves after the entry check: the channel, the record,
 // then the zoom scaled by the channel. A channel without PTZ (scale -1) is
 // not refused.
-gboolean positioned_move(const YXPTZMovementHandler *handler, const YXPTZControlQueueGroup *group,
-                         gint channel, const YXPTZMovement *movement, gint32 invoke_type,
-                         YXPTZCallback callback_func, gpointer user_data, GError **error) noexcept
+inline gboolean positioned_move(const YXPTZMovementHandler *handler,
+                                const YXPTZControlQueueGroup *group, gint channel,
+                                const YXPTZMovement *movement, gint32 invoke_type,
+                                YXPTZCallback callback_func, gpointer user_data,
+                                GError **error) noexcept
 {
     if (!check_channel(channel, num_video_channels(handler), error) ||
         !check_movement(movement, error))

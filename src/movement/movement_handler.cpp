@@ -2,6 +2,8 @@
 // channel count and the zoom scale of every channel.
 #include "movement/movement.h"
 
+#include <atomic>
+
 #include "core/checks.h"
 #include "core/fixed.h"
 #include "mutex_lock.h"
@@ -27,8 +29,15 @@ struct YXPTZMovementHandler {
 namespace
 {
 
-YXPTZMovementHandler *instance = nullptr;
+// Published complete by create (release) and withdrawn by destroy; read
+// without a lock (acquire).
+std::atomic<YXPTZMovementHandler *> instance{nullptr};
 GMutex spaces_mutex;
+
+YXPTZMovementHandler *current() noexcept
+{
+    return instance.load(std::memory_order_acquire);
+}
 
 constexpr char NO_INSTANCE[] = "The PTZ movement handler instance is not created";
 
@@ -48,12 +57,10 @@ YXPTZFixed probe_zoom_scale(gint channel) noexcept
     return (caps->mask & ZELMAR_CAP_WIDE_ZOOM) != 0 ? FIXED_19999 : FIXED_9999;
 }
 
-void free_instance() noexcept
+void free_handler(YXPTZMovementHandler *handler) noexcept
 {
-    g_free(instance->zoom_scales);
-    instance->zoom_scales = nullptr;
-    g_slice_free1(sizeof(YXPTZMovementHandler), instance);
-    instance = nullptr;
+    g_free(handler->zoom_scales);
+    g_slice_free1(sizeof(YXPTZMovementHandler), handler);
 }
 
 bool check_space(guint32 value, guint32 limit, const char *message, GError **error) noexcept
@@ -62,11 +69,11 @@ bool check_space(guint32 value, guint32 limit, const char *message, GError **err
 }
 
 // The checks shared by the absolute and relative setters, in their order.
-bool check_spaces(YXPTZMovementPanTiltSpace pan_tilt_space,
+bool check_spaces(const YXPTZMovementHandler *handler, YXPTZMovementPanTiltSpace pan_tilt_space,
                   YXPTZMovementPanTiltSpeedSpace pan_tilt_speed_space,
                   YXPTZMovementZoomSpace zoom_space, GError **error) noexcept
 {
-    if (!check_movement_handler(instance, error))
+    if (!check_movement_handler(handler, error))
         return false;
     return check_space(pan_tilt_space, 2, "The pan_tilt_space is out of range", error) &&
            check_space(pan_tilt_speed_space, 1, "The pan_tilt_speed_space is out of range",
@@ -78,10 +85,11 @@ bool check_spaces(YXPTZMovementPanTiltSpace pan_tilt_space,
 template <typename T>
 T read_space(T YXPTZMovementHandler::*field, T fallback) noexcept
 {
-    if (instance == nullptr)
+    const YXPTZMovementHandler *handler = current();
+    if (handler == nullptr)
         return fallback;
     const MutexLock lock(&spaces_mutex);
-    return instance->*field;
+    return handler->*field;
 }
 
 } // namespace
@@ -91,7 +99,7 @@ using namespace yxptz;
 
 const YXPTZMovementHandler *yxptz::movement_handler_instance() noexcept
 {
-    return instance;
+    return current();
 }
 
 gint32 yxptz::num_video_channels(const YXPTZMovementHandler *handler) noexcept
@@ -115,45 +123,49 @@ bool yxptz::check_movement_handler(const YXPTZMovementHandler *handler, GError *
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_create(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
-    if (instance != nullptr)
+    if (current() != nullptr)
         return FALSE;
 
-    instance = static_cast<YXPTZMovementHandler *>(g_slice_alloc0(sizeof(YXPTZMovementHandler)));
-    instance->abs_pan_tilt_space = DEFAULT_PAN_TILT_SPACE;
-    instance->abs_pan_tilt_speed_space = DEFAULT_SPEED_SPACE;
-    instance->abs_zoom_space = DEFAULT_ZOOM_SPACE;
-    instance->rel_pan_tilt_space = DEFAULT_PAN_TILT_SPACE;
-    instance->rel_pan_tilt_speed_space = DEFAULT_SPEED_SPACE;
-    instance->rel_zoom_space = DEFAULT_ZOOM_SPACE;
-    instance->cont_pan_tilt_speed_space = DEFAULT_SPEED_SPACE;
+    auto *handler =
+        static_cast<YXPTZMovementHandler *>(g_slice_alloc0(sizeof(YXPTZMovementHandler)));
+    handler->abs_pan_tilt_space = DEFAULT_PAN_TILT_SPACE;
+    handler->abs_pan_tilt_speed_space = DEFAULT_SPEED_SPACE;
+    handler->abs_zoom_space = DEFAULT_ZOOM_SPACE;
+    handler->rel_pan_tilt_space = DEFAULT_PAN_TILT_SPACE;
+    handler->rel_pan_tilt_speed_space = DEFAULT_SPEED_SPACE;
+    handler->rel_zoom_space = DEFAULT_ZOOM_SPACE;
+    handler->cont_pan_tilt_speed_space = DEFAULT_SPEED_SPACE;
 
     // A negative count is no channel: nothing to size an array from.
     const gint32 reported = zelmar_get_num_video_channels();
     const gint32 channels = reported > 0 ? reported : 0;
-    instance->num_video_channels = channels;
-    instance->zoom_scales = g_new0(YXPTZFixed, channels);
+    handler->num_video_channels = channels;
+    handler->zoom_scales = g_new0(YXPTZFixed, channels);
 
     bool found = false;
     for (gint32 i = 0; i < channels; ++i) {
-        instance->zoom_scales[i] = probe_zoom_scale(i + 1);
-        found = found || instance->zoom_scales[i] != ZOOM_SCALE_NO_PTZ;
+        handler->zoom_scales[i] = probe_zoom_scale(i + 1);
+        found = found || handler->zoom_scales[i] != ZOOM_SCALE_NO_PTZ;
     }
     if (!found) {
         set_error(error, YX_PTZ_ERROR_INSTANCE,
                   "Could not create the movement handler. There are no video channels or view "
                   "areas with PTZ functionality enabled.");
-        free_instance();
+        free_handler(handler);
         return FALSE;
     }
+    instance.store(handler, std::memory_order_release);
     return TRUE;
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_destroy(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
-    if (!check_movement_handler(instance, error))
+    YXPTZMovementHandler *handler = current();
+    if (!check_movement_handler(handler, error))
         return FALSE;
-    free_instance();
+    instance.store(nullptr, std::memory_order_release);
+    free_handler(handler);
     return TRUE;
 }
 
@@ -161,12 +173,13 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_set_absolute_spaces(
     YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementPanTiltSpeedSpace pan_tilt_speed_space,
     YXPTZMovementZoomSpace zoom_space, GError **error) noexcept
 {
-    if (!check_spaces(pan_tilt_space, pan_tilt_speed_space, zoom_space, error))
+    YXPTZMovementHandler *handler = current();
+    if (!check_spaces(handler, pan_tilt_space, pan_tilt_speed_space, zoom_space, error))
         return FALSE;
     const MutexLock lock(&spaces_mutex);
-    instance->abs_pan_tilt_space = pan_tilt_space;
-    instance->abs_pan_tilt_speed_space = pan_tilt_speed_space;
-    instance->abs_zoom_space = zoom_space;
+    handler->abs_pan_tilt_space = pan_tilt_space;
+    handler->abs_pan_tilt_speed_space = pan_tilt_speed_space;
+    handler->abs_zoom_space = zoom_space;
     return TRUE;
 }
 
@@ -174,23 +187,25 @@ extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_set_relative_spaces(
     YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZMovementPanTiltSpeedSpace pan_tilt_speed_space,
     YXPTZMovementZoomSpace zoom_space, GError **error) noexcept
 {
-    if (!check_spaces(pan_tilt_space, pan_tilt_speed_space, zoom_space, error))
+    YXPTZMovementHandler *handler = current();
+    if (!check_spaces(handler, pan_tilt_space, pan_tilt_speed_space, zoom_space, error))
         return FALSE;
     const MutexLock lock(&spaces_mutex);
-    instance->rel_pan_tilt_space = pan_tilt_space;
-    instance->rel_pan_tilt_speed_space = pan_tilt_speed_space;
-    instance->rel_zoom_space = zoom_space;
+    handler->rel_pan_tilt_space = pan_tilt_space;
+    handler->rel_pan_tilt_speed_space = pan_tilt_speed_space;
+    handler->rel_zoom_space = zoom_space;
     return TRUE;
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_movement_handler_set_continuous_spaces(
     YXPTZMovementPanTiltSpeedSpace pan_tilt_speed_space, GError **error) noexcept
 {
-    if (!check_movement_handler(instance, error) ||
+    YXPTZMovementHandler *handler = current();
+    if (!check_movement_handler(handler, error) ||
         !check_space(pan_tilt_speed_space, 1, "The pan_tilt_speed_space is out of range", error))
         return FALSE;
     const MutexLock lock(&spaces_mutex);
-    instance->cont_pan_tilt_speed_space = pan_tilt_speed_space;
+    handler->cont_pan_tilt_speed_space = pan_tilt_speed_space;
     return TRUE;
 }
 

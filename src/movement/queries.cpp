@@ -17,9 +17,10 @@ constexpr char BAD_ZOOM_SPACE[] = "The YXPTZMovementZoomSpace is not valid";
 // as the service left it: a failure that still hands one back counts as a
 // success, and the error converted for it dies with the caller's local slot.
 // A success without a record is a failure of the service.
-// The record is the caller's to g_free.
+// The record is the caller's to g_free. The fetch helpers are declared inline
+// as a hint, so that each query folds them in.
 template <typename Record, gboolean (*query)(gint, Record **, GError **)>
-Record *fetch(gint channel, GError **error) noexcept
+inline Record *fetch(gint channel, GError **error) noexcept
 {
     const YXPTZMovementHandler *handler = movement_handler_instance();
     if (!check_movement_handler(handler, error) ||
@@ -34,12 +35,12 @@ Record *fetch(gint channel, GError **error) noexcept
     return record;
 }
 
-ZelmarPtzStatus *_yx_ptz_movement_handler_fetch_status(gint channel, GError **error) noexcept
+inline ZelmarPtzStatus *_yx_ptz_movement_handler_fetch_status(gint channel, GError **error) noexcept
 {
     return fetch<ZelmarPtzStatus, zelmar_get_ptz_status>(channel, error);
 }
 
-ZelmarPtzLimits *_yx_ptz_movement_handler_fetch_limits(gint channel, GError **error) noexcept
+inline ZelmarPtzLimits *_yx_ptz_movement_handler_fetch_limits(gint channel, GError **error) noexcept
 {
     return fetch<ZelmarPtzLimits, zelmar_get_ptz_limits>(channel, error);
 }
@@ -83,7 +84,8 @@ bool check_result_slot(Out **out, const char *function, const char *expression, 
 // A fetch whose errors reach the caller's slot unchanged; a fetch that hands
 // back a record succeeded whatever it reported.
 template <typename Record>
-Record *fetch_reporting(Record *(*fetch)(gint, GError **), gint channel, GError **error) noexcept
+inline Record *fetch_reporting(Record *(*fetch)(gint, GError **), gint channel,
+                               GError **error) noexcept
 {
     g_autoptr(GError) local = nullptr;
     Record *record = fetch(channel, &local);

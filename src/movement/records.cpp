@@ -60,7 +60,7 @@ void set_speed(YXPTZFixed speed, YXPTZFixed *field, YXPTZMoveKind *field_kind) n
 // The body of the absolute and relative setters. A failure part-way leaves
 // what the earlier steps wrote: callers see a record that is exactly as far
 // along as the first failing check.
-gboolean
+inline gboolean
 _yx_ptz_movement_set_pan_tilt_zoom(YXPTZMovement *movement, YXPTZFixed pan, YXPTZFixed tilt,
                                    YXPTZMovementPanTiltSpace pan_tilt_space, YXPTZFixed speed,
                                    YXPTZMovementPanTiltSpeedSpace speed_space, YXPTZFixed zoom,

@@ -18,10 +18,20 @@ struct YXPTZPresetHandler {
 // destroy; read without a lock.
 const YXPTZPresetHandler *preset_handler_instance() noexcept;
 
+inline constexpr char PRESET_HANDLER_MISSING[] = "The PTZ preset handler instance is not created";
+
 // The checks every preset operation makes first, in order: the handler
 // exists, the group is given, the channel is in range.
-bool check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
-                         GError **error) noexcept;
+inline bool check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
+                                GError **error) noexcept
+{
+    const YXPTZPresetHandler *handler = preset_handler_instance();
+    if (handler == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, PRESET_HANDLER_MISSING);
+        return false;
+    }
+    return check_group(group, error) && check_channel(channel, handler->num_video_channels, error);
+}
 
 // Runs one preset operation after its entry check: the shared checks, then
 // `own_checks(error)`, then `call(service_error_slot)`. Returns the service's

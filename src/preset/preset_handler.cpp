@@ -2,6 +2,8 @@
 // presets the service keeps for each channel.
 #include "preset/preset.h"
 
+#include <atomic>
+
 #include "zelmar.h"
 
 namespace yxptz
@@ -9,9 +11,14 @@ namespace yxptz
 namespace
 {
 
-YXPTZPresetHandler *instance = nullptr;
+// Published complete by create (release) and withdrawn by destroy; read
+// without a lock (acquire).
+std::atomic<YXPTZPresetHandler *> instance{nullptr};
 
-constexpr char NO_HANDLER[] = "The PTZ preset handler instance is not created";
+YXPTZPresetHandler *current() noexcept
+{
+    return instance.load(std::memory_order_acquire);
+}
 
 // The service's entries, in its order, as a list that takes them over
 // unchanged. Built from the back so that each entry costs one prepend. A NULL
@@ -33,38 +40,30 @@ using namespace yxptz;
 
 const YXPTZPresetHandler *yxptz::preset_handler_instance() noexcept
 {
-    return instance;
-}
-
-bool yxptz::check_preset_target(const YXPTZControlQueueGroup *group, gint channel,
-                                GError **error) noexcept
-{
-    if (instance == nullptr) {
-        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
-        return false;
-    }
-    return check_group(group, error) && check_channel(channel, instance->num_video_channels, error);
+    return current();
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_create(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
-    if (instance != nullptr)
+    if (current() != nullptr)
         return TRUE;
-    instance = static_cast<YXPTZPresetHandler *>(g_slice_alloc0(sizeof(YXPTZPresetHandler)));
-    instance->num_video_channels = zelmar_get_num_video_channels();
+    auto *handler = static_cast<YXPTZPresetHandler *>(g_slice_alloc0(sizeof(YXPTZPresetHandler)));
+    handler->num_video_channels = zelmar_get_num_video_channels();
+    instance.store(handler, std::memory_order_release);
     return TRUE;
 }
 
 extern "C" YX_PTZ_API gboolean yx_ptz_preset_handler_destroy(GError **error) noexcept
 {
     ENTRY_CHECK(error, FALSE);
-    if (instance == nullptr) {
-        set_error(error, YX_PTZ_ERROR_INSTANCE, NO_HANDLER);
+    YXPTZPresetHandler *handler = current();
+    if (handler == nullptr) {
+        set_error(error, YX_PTZ_ERROR_INSTANCE, PRESET_HANDLER_MISSING);
         return FALSE;
     }
-    g_slice_free1(sizeof(YXPTZPresetHandler), instance);
-    instance = nullptr;
+    instance.store(nullptr, std::memory_order_release);
+    g_slice_free1(sizeof(YXPTZPresetHandler), handler);
     return TRUE;
 }
 

@@ -11,8 +11,8 @@ namespace
 
 // The checks after the shared ones: the invocation triple, then the speed
 // space (although the space comes first among the arguments).
-bool check_move(gint32 invoke_type, YXPTZCallback callback_func, gpointer user_data,
-                YXPTZPresetMovementSpace speed_space, GError **error) noexcept
+inline bool check_move(gint32 invoke_type, YXPTZCallback callback_func, gpointer user_data,
+                       YXPTZPresetMovementSpace speed_space, GError **error) noexcept
 {
     return check_invocation(invoke_type, callback_func, user_data, error) &&
            (speed_space == YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS ||

@@ -1,5 +1,7 @@
 // The man page and the bash completion as the build makes them: every row of
 // the command table, and every option of each, is in both.
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,29 +31,23 @@ std::string words_of(const CommandSpec &spec)
     return command_name(spec).substr(6);
 }
 
-// What the completion offers for the words typed so far (the last one is
-// being completed).
-std::set<std::string> complete(const std::string &typed)
+// The words of the completion's case for one command: the line
+//     "move abs") options="--channel …" [words="…"] ;;
+std::set<std::string> completion_words(const std::string &script, const std::string &key,
+                                       const char *list)
 {
-    const std::string script = std::string("source '") + YXPTZ_COMPLETION +
-                               "'; read -ra COMP_WORDS <<< \"$1\"; "
-                               "[[ $1 == *' ' ]] && COMP_WORDS+=(''); "
-                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _yxptz; "
-                               "printf '%s\\n' \"${COMPREPLY[@]}\"";
-    const gchar *argv[] = {"bash", "-c", script.c_str(), "complete", typed.c_str(), nullptr};
-    g_autofree gchar *out = nullptr;
-    gint status = 0;
-    g_autoptr(GError) error = nullptr;
-    if (!g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                      nullptr, &out, nullptr, &status, &error)) {
-        ADD_FAILURE() << error->message;
+    const auto at = script.find("    \"" + key + "\") ");
+    if (at == std::string::npos)
         return {};
-    }
+    const std::string line = script.substr(at, script.find('\n', at) - at);
+    const auto start = line.find(std::string(list) + "=\"");
+    if (start == std::string::npos)
+        return {};
+    const auto from = start + std::strlen(list) + 2;
     std::set<std::string> words;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            words.insert(line);
+    std::istringstream split(line.substr(from, line.find('"', from) - from));
+    for (std::string word; split >> word;)
+        words.insert(word);
     return words;
 }
 
@@ -90,40 +86,27 @@ TEST(ManPage, DescribesEveryCommandAndOption)
         EXPECT_NE(man.find(common), std::string::npos) << common;
 }
 
-TEST(Completion, OffersEveryCommandAndItsOptions)
+// What the completion offers is tried in bash by completion_test.sh; here,
+// that its cases hold every row of the table with its options.
+TEST(Completion, HoldsEveryCommandAndItsOptions)
 {
-    std::set<std::string> first;
-    for (const CommandSpec &spec : command_table())
-        first.insert(spec.word);
-    first.insert("help");
-    EXPECT_EQ(complete("yxptz "), first);
-    EXPECT_EQ(complete("yxptz --"),
-              (std::set<std::string>{"--channel", "--json", "--help", "--version"}));
-
+    const std::string script = read_file(YXPTZ_COMPLETION);
+    ASSERT_FALSE(script.empty()) << YXPTZ_COMPLETION;
+    std::vector<std::string> first;
     for (const CommandSpec &spec : command_table()) {
         SCOPED_TRACE(words_of(spec));
-        EXPECT_EQ(complete("yxptz -c 2 " + words_of(spec) + " --"),
+        if (std::find(first.begin(), first.end(), spec.word) == first.end())
+            first.push_back(spec.word);
+        EXPECT_EQ(completion_words(script, words_of(spec), "options"),
                   long_options(spec.options | COMMON_OPTIONS));
         if (spec.action_word) {
-            EXPECT_EQ(complete(std::string("yxptz ") + spec.word + " ").count(spec.action_word),
-                      1u);
+            EXPECT_NE(script.find(std::string(spec.word) + ") words=\""), std::string::npos);
         }
     }
-}
-
-TEST(Completion, LeavesValuesAloneAndCompletesRequests)
-{
-    const struct {
-        const char *typed;
-        std::set<std::string> offered;
-    } cases[] = {
-        {"yxptz move abs --pan ", {}},         {"yxptz --channel ", {}},
-        {"yxptz help mo", {"move"}},           {"yxptz --channel 2 move c", {"cont"}},
-        {"yxptz queue request p", {"poll"}},   {"yxptz move abs --pan 3 --s", {"--speed"}},
-        {"yxptz preset goto --n", {"--name"}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(complete(c.typed), c.offered) << c.typed;
+    std::string line = "words=\"";
+    for (const std::string &word : first)
+        line += word + " ";
+    EXPECT_NE(script.find(line + "help\""), std::string::npos) << line;
 }
 
 } // namespace

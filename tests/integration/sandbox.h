@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -61,6 +65,39 @@ inline bool eventually(const std::function<bool()> &done, double seconds = 5.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     return true;
+}
+
+// Runs `body` in a child process and gives its wait status. The child exits
+// with 1 when a check in it failed, else 0.
+inline int in_child(const std::function<void()> &body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return status;
+}
+
+inline bool exited(int status, int code = 0)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+// The names in a folder that begin with a dot.
+inline std::vector<std::string> hidden_files(const std::string &dir)
+{
+    std::vector<std::string> out;
+    GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
+    while (const char *name = d != nullptr ? g_dir_read_name(d) : nullptr) {
+        if (name[0] == '.')
+            out.emplace_back(name);
+    }
+    if (d != nullptr)
+        g_dir_close(d);
+    return out;
 }
 
 class Sandbox : public ::testing::Test

@@ -6,6 +6,10 @@
 #include <set>
 #include <vector>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,9 @@ namespace
 {
 
 using sandbox::eventually;
+using sandbox::exited;
+using sandbox::hidden_files;
+using sandbox::in_child;
 using sandbox::read_file;
 using sandbox::write_file;
 
@@ -712,6 +719,8 @@ TEST_F(Camera, TwoProcessesContendForControl)
         ok = read(to_child[0], &token, 1) == 1 && ok;
         ok = ok && queue(1, "second", 3, mine, nullptr) && mine.pos == 1 &&
              move(1, "second", {1, 50}, {}, {}, 100, nullptr);
+        ok = write(to_parent[1], ok ? "y" : "n", 1) == 1 && ok;
+        ok = read(to_child[0], &token, 1) == 1 && ok;
         _exit(ok ? 0 : 1);
     }
     char answer = 0;
@@ -720,14 +729,20 @@ TEST_F(Camera, TwoProcessesContendForControl)
     ASSERT_TRUE(queue(1, "first", 2, q, err.out()));
     EXPECT_EQ(q.pos, 1);
     ASSERT_TRUE(queue(1, "first", 1, q, err.out()));
-    ASSERT_EQ(write(to_child[1], "go", 1), 1);
-    int code = -1;
-    ASSERT_EQ(waitpid(child, &code, 0), child);
-    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    ASSERT_EQ(read(to_parent[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
     ASSERT_TRUE(comes_to_rest());
     EXPECT_EQ(status().pan, 50.0f);
     EXPECT_FALSE(move(1, "first", {1, 0}, {}, {}, 0, err.out()));
     EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+
+    // The second ends without removing its group: control is free again.
+    ASSERT_EQ(write(to_child[1], "x", 1), 1);
+    int code = -1;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0);
+    EXPECT_TRUE(move(1, "first", {1, 0}, {}, {}, 0, err.out())) << err.message();
     for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]})
         close(fd);
 }
@@ -813,6 +828,292 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
               std::string::npos);
     EXPECT_FALSE(g_file_test((state_path() + ".lock").c_str(), G_FILE_TEST_EXISTS));
     g_unlink(state_path().c_str());
+}
+
+// Moves and queue requests go to the live copy in the lock file; presets and
+// groups replace the state file. A live copy that does not check out (a power
+// cut, a torn write) gives way to the state file.
+TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
+{
+    start();
+    add_group("app");
+    Err err;
+    const std::string lock = state_path() + ".lock";
+    const std::string durable = read_file(state_path());
+    ASSERT_TRUE(move(1, "app", {1, 20}, {}, {}, 100, err.out())) << err.message();
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(read_file(state_path()), durable) << "a move is not synced to the state file";
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()));
+    const std::string with_preset = read_file(state_path());
+    EXPECT_NE(with_preset.find("name=door"), std::string::npos);
+    ASSERT_TRUE(move(1, "app", {1, 40}, {}, {}, 100, err.out()));
+    ASSERT_TRUE(comes_to_rest());
+    EXPECT_EQ(status().pan, 40.0f);
+
+    // The header's second and third words: where the current text is.
+    const std::string live = read_file(lock);
+    ASSERT_GE(live.size(), 24u);
+    guint64 offset = 0, length = 0;
+    std::memcpy(&offset, live.data() + 8, 8);
+    std::memcpy(&length, live.data() + 16, 8);
+    ASSERT_LE(offset + length, live.size());
+    struct Case {
+        const char *what;
+        std::string bytes;
+    };
+    std::string flipped = live;
+    flipped[offset + length / 2] ^= 1;
+    const Case cases[] = {
+        {"an empty lock file", ""},
+        {"a torn header", live.substr(0, 40)},
+        {"a torn text", live.substr(0, offset + length - 10)},
+        {"a changed text", flipped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(lock, c.bytes);
+        zelmar_cleanup();
+        ASSERT_TRUE(zelmar_init());
+        EXPECT_EQ(status().pan, 20.0f) << "where the camera stood at the last preset change";
+        EXPECT_EQ(presets(1, "app").entries.size(), 1u);
+        EXPECT_EQ(read_file(state_path()), with_preset);
+    }
+
+    // A state file replaced by anyone wins over the live copy that followed
+    // the one before.
+    write_file(lock, live);
+    zelmar_cleanup();
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(status().pan, 40.0f);
+    write_file(state_path(), durable);
+    zelmar_cleanup();
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(status().pan, 0.0f);
+    EXPECT_TRUE(presets(1, "app").entries.empty());
+}
+
+// An application killed with SIGKILL leaves nothing behind past the next
+// call: its registrations, its place in the queue and the continuous motion
+// it began go. A process that removed its registration before it ended
+// leaves its continuous motion running, as a one-shot command does.
+TEST_F(Camera, KilledApplicationIsCleanedUpAtTheNextCall)
+{
+    start("[camera]\ntime_scale=1\n");
+    add_group("app");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        zelmar_cleanup();
+        gint32 id = -1;
+        QueueState q;
+        const bool ok = zelmar_init() &&
+                        zelmar_add_user_group("victim", 0, 0, 0, 0, &id, nullptr) &&
+                        zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr) &&
+                        queue(1, "victim", 0, q, nullptr) && q.pos == 1 &&
+                        move(1, "victim", {3, 10}, {}, {}, 0, nullptr);
+        if (write(ready[1], ok ? "y" : "n", 1) == 1)
+            pause();
+        _exit(1);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    Err err;
+    EXPECT_TRUE(moving());
+    EXPECT_FALSE(move(1, "app", {1, 5}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    kill(child, SIGKILL);
+    int code = -1;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    close(ready[0]);
+    close(ready[1]);
+
+    EXPECT_FALSE(moving()) << "its continuous motion stopped";
+    QueueState q;
+    EXPECT_FALSE(queue(1, "victim", 2, q, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << err.message();
+    EXPECT_TRUE(move(1, "app", {1, 5}, {}, {}, 0, err.out())) << err.message();
+    const std::string text = read_file(state_path());
+    EXPECT_EQ(text.find("name=victim"), std::string::npos) << text;
+    EXPECT_EQ(text.find(std::to_string(child) + ":"), std::string::npos) << text;
+    // "app" counts this process's registration alone now.
+    gint32 id = add_group("app");
+    ASSERT_TRUE(zelmar_remove_user_group(id, err.out()));
+    ASSERT_TRUE(zelmar_remove_user_group(id, err.out()));
+    EXPECT_FALSE(zelmar_remove_user_group(id, err.out()));
+
+    // A continuous motion outlives a process that ended cleanly.
+    const int clean = in_child([&] {
+        zelmar_cleanup();
+        gint32 own = -1;
+        ASSERT_TRUE(zelmar_init() && zelmar_add_user_group("cmd", 0, 60, 0, 180, &own, nullptr));
+        ASSERT_TRUE(move(1, "cmd", {3, -10}, {}, {}, 0, nullptr));
+        ASSERT_TRUE(zelmar_remove_user_group(own, nullptr));
+    });
+    EXPECT_TRUE(exited(clean));
+    EXPECT_TRUE(moving());
+}
+
+// A state file from before holders were kept still loads, and its groups
+// still count their users.
+TEST_F(Camera, StateWithoutHoldersStillLoads)
+{
+    start();
+    const gint32 id = add_group("app");
+    EXPECT_EQ(add_group("app"), id);
+    zelmar_cleanup();
+    std::string old = read_file(state_path());
+    const auto at = old.find("holders=");
+    ASSERT_NE(at, std::string::npos);
+    old.erase(at, old.find('\n', at) + 1 - at);
+    write_file(state_path(), old);
+    ASSERT_TRUE(zelmar_init());
+    Err err;
+    EXPECT_TRUE(move(1, "app", {1, 1}, {}, {}, 0, err.out())) << err.message();
+    EXPECT_TRUE(zelmar_remove_user_group(id, err.out()));
+    EXPECT_TRUE(zelmar_remove_user_group(id, err.out()));
+    EXPECT_FALSE(zelmar_remove_user_group(id, err.out()));
+}
+
+// Makes `dir` read-only for this process and its children: a read-only bind
+// mount in a mount namespace of its own (and, for a user other than root, in
+// a user namespace of its own, where it may mount).
+bool make_read_only(const std::string &dir)
+{
+    if (geteuid() != 0) {
+        const std::string uid = "0 " + std::to_string(geteuid()) + " 1";
+        const std::string gid = "0 " + std::to_string(getegid()) + " 1";
+        if (unshare(CLONE_NEWUSER) != 0 ||
+            !g_file_set_contents("/proc/self/setgroups", "deny", -1, nullptr) ||
+            !g_file_set_contents("/proc/self/uid_map", uid.c_str(), -1, nullptr) ||
+            !g_file_set_contents("/proc/self/gid_map", gid.c_str(), -1, nullptr))
+            return false;
+    }
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+constexpr int SKIPPED = 77;
+
+// A change the folder refuses names the folder and the reason.
+void expect_refused_write(const Err &err, const std::string &dir)
+{
+    EXPECT_TRUE(err.is(ERROR_STATE)) << err.message();
+    const std::string m = err.message();
+    EXPECT_NE(m.find("folder " + dir + ": "), std::string::npos) << m;
+    EXPECT_TRUE(g_str_has_suffix(m.c_str(), g_strerror(EROFS)) ||
+                g_str_has_suffix(m.c_str(), g_strerror(EACCES)))
+        << m;
+}
+
+TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    const std::string good = read_file(state_path());
+    const std::string lock = state_path() + ".lock";
+
+    for (const bool with_lock : {true, false}) {
+        SCOPED_TRACE(with_lock ? "with its lock file" : "without a lock file");
+        if (!with_lock)
+            g_unlink(lock.c_str());
+        const int code = in_child([&] {
+            if (!make_read_only(dir_))
+                _exit(SKIPPED);
+            zelmar_cleanup();
+            EXPECT_TRUE(zelmar_init());
+            EXPECT_EQ(presets(1, "app").entries.size(), 1u);
+            EXPECT_EQ(status().pan, 0.0f);
+            Err err;
+            EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+            expect_refused_write(err, dir_);
+            gint32 id = 0;
+            EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
+            expect_refused_write(err, dir_);
+        });
+        if (exited(code, SKIPPED))
+            GTEST_SKIP() << "cannot make a read-only folder here";
+        EXPECT_TRUE(exited(code));
+        EXPECT_EQ(read_file(state_path()), good);
+        EXPECT_EQ(g_file_test(lock.c_str(), G_FILE_TEST_EXISTS), with_lock);
+        EXPECT_TRUE(hidden_files(dir_).empty());
+    }
+
+    // Without a state file it is a fresh camera until the first change.
+    g_unlink(state_path().c_str());
+    const int code = in_child([&] {
+        if (!make_read_only(dir_))
+            _exit(SKIPPED);
+        zelmar_cleanup();
+        EXPECT_TRUE(zelmar_init());
+        EXPECT_FALSE(moving());
+        Err err;
+        gint32 id = 0;
+        EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
+        expect_refused_write(err, dir_);
+    });
+    EXPECT_TRUE(exited(code));
+    EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS));
+}
+
+// A full disk, simulated with the file size limit and SIGXFSZ ignored, so
+// that write() fails (EFBIG) where a full disk fails it with ENOSPC.
+TEST_F(Camera, FullDiskLeavesTheStateFileAsItWas)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    const std::string good = read_file(state_path());
+
+    const int code = in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {64, 64};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Err err;
+        EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()));
+        EXPECT_TRUE(err.is(ERROR_STATE));
+        EXPECT_EQ(err.message(), "cannot write the state file " + state_path() + " in the folder " +
+                                     dir_ + ": " + g_strerror(EFBIG));
+        EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+        EXPECT_TRUE(err.is(ERROR_STATE));
+        EXPECT_EQ(presets(1, "app").entries.size(), 1u);
+    });
+    EXPECT_TRUE(exited(code));
+    EXPECT_EQ(read_file(state_path()), good);
+    EXPECT_TRUE(hidden_files(dir_).empty());
+}
+
+TEST_F(Camera, LaterWriterRemovesWhatAKilledWriterLeft)
+{
+    start();
+    add_group("app");
+    const std::string good = read_file(state_path());
+
+    // The file size limit kills the writer in the middle of its temporary file.
+    const int code = in_child([&] {
+        const struct rlimit none = {0, 0}, small = {64, 64};
+        setrlimit(RLIMIT_CORE, &none);
+        setrlimit(RLIMIT_FSIZE, &small);
+        gint32 number = 0;
+        zelmar_create_preset_name(1, "app", 0, "gate", &number, nullptr);
+    });
+    ASSERT_TRUE(WIFSIGNALED(code) && WTERMSIG(code) == SIGXFSZ) << code;
+    EXPECT_EQ(hidden_files(dir_).size(), 1u);
+    EXPECT_EQ(read_file(state_path()), good);
+
+    gint32 number = 0;
+    Err err;
+    EXPECT_TRUE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()))
+        << err.message();
+    EXPECT_TRUE(hidden_files(dir_).empty());
+    EXPECT_EQ(presets(1, "app").entries.size(), 1u);
 }
 
 // --- watching and breaking --------------------------------------------------

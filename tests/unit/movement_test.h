@@ -140,17 +140,20 @@ inline Fault service_failure()
     return {"service fails", [](Args &a) { a.service_fails = true; }, {5, "busy", true}};
 }
 
-// Runs `op` with two faults and checks that `winner` decides.
-inline void check_pair(const Operation &op, const Fault &winner, const Fault &other,
+// Runs `op` with `winner` and, when given, a second fault, and checks that
+// `winner` decides.
+inline void check_pair(const Operation &op, const Fault &winner, const Fault *other,
                        YXPTZControlQueueGroup *group)
 {
-    SCOPED_TRACE(std::string(op.name) + ": " + winner.name + " before " + other.name);
+    SCOPED_TRACE(std::string(op.name) + ": " + winner.name +
+                 (other != nullptr ? std::string(" before ") + other->name : std::string()));
     support::destroy_singletons();
     zelmar_double::reset();
     Args a;
     a.group = group;
     winner.apply(a);
-    other.apply(a);
+    if (other != nullptr)
+        other->apply(a);
     if (a.handler) {
         ASSERT_TRUE(yx_ptz_movement_handler_create(nullptr));
     }
@@ -185,12 +188,15 @@ inline void check_pair(const Operation &op, const Fault &winner, const Fault &ot
     EXPECT_EQ(zelmar_double::count(op.service_op) - before, want.service_called ? 1u : 0u);
 }
 
-// Runs every pair of faults of `op` and checks that the earlier one decides.
+// Runs every fault of `op` alone, then every pair, and checks that the
+// earlier one decides.
 inline void check_fault_order(const Operation &op, YXPTZControlQueueGroup *group)
 {
-    for (std::size_t i = 0; i < op.faults.size(); ++i)
+    for (std::size_t i = 0; i < op.faults.size(); ++i) {
+        check_pair(op, op.faults[i], nullptr, group);
         for (std::size_t j = i + 1; j < op.faults.size(); ++j)
-            check_pair(op, op.faults[i], op.faults[j], group);
+            check_pair(op, op.faults[i], &op.faults[j], group);
+    }
 }
 
 } // namespace movement_test

@@ -2,6 +2,7 @@
 // service's answers, the order of the checks, and the answers that hand back
 // a record where they should not, or none where they should.
 #include <functional>
+#include <limits>
 
 #include "movement_test.h"
 
@@ -81,6 +82,10 @@ TEST_F(Queries, StatusAnglesInBothSpaces)
         {12.34f, 0x000C570A, 0x000008C6},
         {0.0f, 0, 0},
         {-0.0f, 0, 0},
+        // A service float that is no number, or beyond what 16.16 holds.
+        {std::numeric_limits<gfloat>::quiet_NaN(), 0, 0},
+        {-1e30f, INT32_MIN, (gint32)0xFFA4FA50},
+        {1e30f, INT32_MAX, 0x005B05B0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.degrees);

@@ -182,62 +182,44 @@ bool pause_ms(gint64 ms)
     }
 }
 
-Movement::Movement(Kind kind)
-{
-    switch (kind) {
-    case absolute:
-        record_ = yx_ptz_absolute_movement_create(nullptr);
-        break;
-    case relative:
-        record_ = yx_ptz_relative_movement_create(nullptr);
-        break;
-    case continuous:
-        record_ = yx_ptz_continuous_movement_create(nullptr);
-        break;
-    }
-}
-
-Movement::~Movement()
-{
-    // Any of the three destroys frees any record.
-    if (record_)
-        yx_ptz_absolute_movement_destroy(record_, nullptr);
-}
-
 bool move_to(const Session &session, gint channel, bool relative, bool unitless, YXPTZFixed pan,
              YXPTZFixed tilt, YXPTZFixed zoom, YXPTZFixed speed, GError **error)
 {
     const YXPTZMovementPanTiltSpace space =
         unitless ? YX_PTZ_MOVEMENT_PAN_TILT_UNITLESS : YX_PTZ_MOVEMENT_PAN_TILT_DEGREE;
-    const Movement movement(relative ? Movement::relative : Movement::absolute);
+    g_autoptr(YXPTZMovement) movement =
+        relative ? yx_ptz_relative_movement_create(error) : yx_ptz_absolute_movement_create(error);
+    if (!movement)
+        return false;
     if (relative) {
         return yx_ptz_movement_handler_set_relative_spaces(space,
                                                            YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS,
                                                            YX_PTZ_MOVEMENT_ZOOM_UNITLESS, error) &&
-               yx_ptz_relative_movement_set_pan_tilt_zoom(movement.get(), pan, tilt, speed, zoom,
+               yx_ptz_relative_movement_set_pan_tilt_zoom(movement, pan, tilt, speed, zoom,
                                                           YX_PTZ_MOVEMENT_NO_VALUE, error) &&
-               yx_ptz_movement_handler_relative_move(session.group(), channel, movement.get(), 0,
-                                                     nullptr, nullptr, error);
+               yx_ptz_movement_handler_relative_move(session.group(), channel, movement, 0, nullptr,
+                                                     nullptr, error);
     }
     return yx_ptz_movement_handler_set_absolute_spaces(space,
                                                        YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS,
                                                        YX_PTZ_MOVEMENT_ZOOM_UNITLESS, error) &&
-           yx_ptz_absolute_movement_set_pan_tilt_zoom(movement.get(), pan, tilt, speed, zoom,
+           yx_ptz_absolute_movement_set_pan_tilt_zoom(movement, pan, tilt, speed, zoom,
                                                       YX_PTZ_MOVEMENT_NO_VALUE, error) &&
-           yx_ptz_movement_handler_absolute_move(session.group(), channel, movement.get(), 0,
-                                                 nullptr, nullptr, error);
+           yx_ptz_movement_handler_absolute_move(session.group(), channel, movement, 0, nullptr,
+                                                 nullptr, error);
 }
 
 bool move_continuously(const Session &session, gint channel, YXPTZFixed pan, YXPTZFixed tilt,
                        YXPTZFixed zoom, GError **error)
 {
-    const Movement movement(Movement::continuous);
+    g_autoptr(YXPTZMovement) movement = yx_ptz_continuous_movement_create(error);
+    if (!movement)
+        return false;
     return yx_ptz_movement_handler_set_continuous_spaces(YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS,
                                                          error) &&
-           yx_ptz_continuous_movement_set_pan_tilt_zoom(movement.get(), pan, tilt, zoom, 0,
-                                                        error) &&
-           yx_ptz_movement_handler_continuous_start(session.group(), channel, movement.get(), 0,
-                                                    nullptr, nullptr, error);
+           yx_ptz_continuous_movement_set_pan_tilt_zoom(movement, pan, tilt, zoom, 0, error) &&
+           yx_ptz_movement_handler_continuous_start(session.group(), channel, movement, 0, nullptr,
+                                                    nullptr, error);
 }
 
 } // namespace yxptz

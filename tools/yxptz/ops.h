@@ -68,21 +68,6 @@ bool interrupted();
 // Sleeps; false when interrupted.
 bool pause_ms(gint64 ms);
 
-// A movement record, destroyed with its owner.
-class Movement
-{
-  public:
-    enum Kind { absolute, relative, continuous };
-    explicit Movement(Kind kind);
-    Movement(const Movement &) = delete;
-    Movement &operator=(const Movement &) = delete;
-    ~Movement();
-    YXPTZMovement *get() const { return record_; }
-
-  private:
-    YXPTZMovement *record_ = nullptr;
-};
-
 // Absolute or relative move of pan, tilt and zoom (NO_VALUE leaves one out)
 // at speed; pan and tilt in degrees or unit-less.
 bool move_to(const Session &session, gint channel, bool relative, bool unitless, YXPTZFixed pan,
