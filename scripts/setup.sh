@@ -6,6 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++ cmake make pkg-config libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
           valgrind binutils clang-format)
+packages+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and coverage reports
 packages+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference of the header (docs target)
 packages+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
 packages+=(libsoup-3.0-dev libjson-glib-dev libglib2.0-dev-bin chromium)  # yxptz view: HTTP, JSON, the page's GResource, the browser test
