@@ -36,9 +36,22 @@ cmake --build "$root/build-test/plain" --target docs
 run asan -DYXPTZ_SANITIZE=address,undefined
 run tsan -DYXPTZ_SANITIZE=thread
 run valgrind -DYXPTZ_VALGRIND=ON
+# Fuzzing and coverage: every fuzz target for 30 s under libFuzzer with
+# ASan+UBSan (its own clang tree), beside a --coverage tree that runs every
+# test and prints line and branch coverage per folder. The corpus replay and
+# the fault sweep run in each tree above as tests.
+YXPTZ_FUZZ_BUILD="$root/build-test/fuzz" "$root/scripts/fuzz.sh" 30 >"$root/build-test/fuzz.log" 2>&1 &
+fuzz_pid=$!
+fuzz_status=0
+YXPTZ_COVERAGE_BUILD="$root/build-test/coverage" "$root/scripts/coverage.sh" ||
+    { wait "$fuzz_pid" || true; exit 1; }
+wait "$fuzz_pid" || fuzz_status=$?
+cat "$root/build-test/fuzz.log"
+[ "$fuzz_status" -eq 0 ]
 
 # The camera's processors: cross builds for armhf and aarch64, the whole suite
 # under qemu-user (the sanitizers and valgrind run on the build machine only).
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
+
 echo "=== all test runs passed"
