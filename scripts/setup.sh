@@ -19,6 +19,10 @@ arm_arches=(armhf arm64)
 packages+=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
 for a in "${arm_arches[@]}"; do
     packages+=("libglib2.0-dev:$a" "libgtest-dev:$a" "libgmock-dev:$a" "libstdc++6:$a")
+    # yxptz view: libsoup's runtime (its development package cannot be
+    # installed for a second architecture; the toolchain files describe it)
+    # and json-glib.
+    packages+=("libsoup-3.0-0:$a" "libjson-glib-dev:$a")
 done
 missing=()
 for p in "${packages[@]}"; do

@@ -56,15 +56,20 @@ class Big
     // The limbs of this * factor, without leading zeros.
     void times(std::uint64_t factor, std::vector<std::uint32_t> &out) const
     {
+        // Schoolbook with the factor as two 32-bit limbs: every step fits in
+        // 64 bits, on 32-bit targets too.
         out.assign(limbs_.size() + 2, 0);
-        unsigned __int128 carry = 0;
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            const unsigned __int128 v = static_cast<unsigned __int128>(limbs_[i]) * factor + carry;
-            out[i] = static_cast<std::uint32_t>(v);
-            carry = v >> 32;
+        const std::uint32_t halves[2] = {static_cast<std::uint32_t>(factor),
+                                         static_cast<std::uint32_t>(factor >> 32)};
+        for (std::size_t j = 0; j < 2; ++j) {
+            std::uint64_t carry = 0;
+            for (std::size_t i = 0; i < limbs_.size(); ++i) {
+                const std::uint64_t v = std::uint64_t{limbs_[i]} * halves[j] + out[i + j] + carry;
+                out[i + j] = static_cast<std::uint32_t>(v);
+                carry = v >> 32;
+            }
+            out[limbs_.size() + j] = static_cast<std::uint32_t>(carry);
         }
-        for (std::size_t i = limbs_.size(); carry != 0; ++i, carry >>= 32)
-            out[i] = static_cast<std::uint32_t>(carry);
         while (!out.empty() && out.back() == 0)
             out.pop_back();
     }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
+#include "view_command.h"
 #include "yxptz.h"
 
 namespace
@@ -224,7 +225,7 @@ class View : public ::testing::Test
     // Starts yxptz view --port 0 and reads its first line.
     void start_view()
     {
-        const gchar *argv[] = {YXPTZ_BINARY, "view", "--port", "0", nullptr};
+        const gchar *argv[] = {YXPTZ_COMMAND, "view", "--port", "0", nullptr};
         int out = -1;
         GError *error = nullptr;
         // The view ends with the test, however the test ends.
@@ -316,7 +317,7 @@ class View : public ::testing::Test
     // yxptz with arguments, on the same camera; its standard output.
     std::string yxptz(std::vector<const char *> args, int *status = nullptr)
     {
-        args.insert(args.begin(), YXPTZ_BINARY);
+        args.insert(args.begin(), {YXPTZ_COMMAND});
         args.push_back(nullptr);
         gchar *out = nullptr;
         gint wait_status = 0;
@@ -392,7 +393,7 @@ TEST_F(View, FailsCleanlyOnABusyPort)
 {
     start_view();
     const std::string port = std::to_string(port_);
-    const gchar *argv[] = {YXPTZ_BINARY, "view", "--port", port.c_str(), nullptr};
+    const gchar *argv[] = {YXPTZ_COMMAND, "view", "--port", port.c_str(), nullptr};
     gchar *out = nullptr;
     gchar *err = nullptr;
     gint wait_status = 0;

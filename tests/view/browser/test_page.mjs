@@ -5,7 +5,7 @@
 // picture is clicked, shows a refusal with the library's message, and leaves a
 // screenshot.
 //
-//   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png]
+//   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png] [--run-with "EMULATOR ARGS"]
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, accessSync, constants } from "node:fs";
 import { tmpdir } from "node:os";
@@ -26,6 +26,9 @@ const option = (name, fallback) => {
   return at >= 0 ? args[at + 1] : fallback;
 };
 const yxptzPath = option("--yxptz");
+// Words to start yxptz with (an emulator in a cross build), space-separated.
+const runWith = (option("--run-with", "") || "").split(" ").filter(Boolean);
+const [program, ...programArgs] = [...runWith, yxptzPath];
 const screenshot = option("--screenshot", "");
 if (!yxptzPath) {
   console.error("usage: node test_page.mjs --yxptz PATH [--screenshot FILE]");
@@ -53,7 +56,7 @@ const env = { ...process.env, ZELMAR_SIM_STATE: path.join(home, "camera.state"),
 delete env.ZELMAR_SIM_CONFIG;
 delete env.YX_PACKAGE_CONF;
 
-const yxptz = (...words) => execFileSync(yxptzPath, words, { env, encoding: "utf8" });
+const yxptz = (...words) => execFileSync(program, [...programArgs, ...words], { env, encoding: "utf8" });
 
 // The texts yxptz status prints for pan, tilt and zoom.
 function statusTexts() {
@@ -77,7 +80,7 @@ async function check(name, body) {
 
 function startView() {
   return new Promise((resolve, reject) => {
-    const child = spawn(yxptzPath, ["view", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
+    const child = spawn(program, [...programArgs, "view", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
