@@ -4,6 +4,7 @@
 // also choose a scale and a range. The reference keeps every digit in a big
 // integer and finds the rounded result by its definition: the largest m
 // with m - 1/2 <= |value| * scale, compared in whole numbers.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -214,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // the range keeps to what whole parts up to 10^12 can meet.
     if (bytes.size() >= 12) {
         std::string_view rest = bytes;
-        const std::uint32_t scale = take32(rest) % (1u << 24) + 1;
+        const std::uint32_t scale = std::max(take32(rest), 1u);
         const std::int64_t limit = 1000000000000LL;
         const std::int64_t a = static_cast<std::int32_t>(take32(rest)) * 256LL % limit;
         const std::int64_t b = static_cast<std::int32_t>(take32(rest)) * 256LL % limit;
