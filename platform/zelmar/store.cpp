@@ -1,9 +1,12 @@
 #include "store.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +43,19 @@ std::string dir_of(const std::string &path)
     return dir;
 }
 
+// The lock is held for some microseconds at a time: a few tries, giving way
+// to other threads between them, spare most waits the wake-up of a process
+// asleep on the lock, which takes longer.
 bool lock(int fd, Access access)
 {
     const int op = access == Access::write ? LOCK_EX : LOCK_SH;
+    for (int tries = 0; tries < 10; tries++) {
+        if (flock(fd, op | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        sched_yield();
+    }
     while (flock(fd, op) != 0) {
         if (errno != EINTR)
             return false;
@@ -368,6 +381,12 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
              writing ? "written" : "made", dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
+    // The processes the state named at the last call are looked at before
+    // the lock is taken, so that it is held for less time; one that ends
+    // meanwhile is cleaned up after at the next call.
+    std::vector<Process> alive;
+    std::copy_if(named_.begin(), named_.end(), std::back_inserter(alive),
+                 [](const Process &p) { return !process_gone(p); });
     if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
         fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path_.c_str(),
              lock_path.c_str(), g_strerror(errno));
@@ -380,7 +399,8 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
     State state;
     if (!read(lock_file.fd, now, snap, state, error))
         return FALSE;
-    if (drop_gone(state, *config_, now) && gone != nullptr) {
+    named_ = named_processes(state);
+    if (drop_gone(state, *config_, now, alive) && gone != nullptr) {
         *gone = true;
         return FALSE;
     }

@@ -83,6 +83,7 @@ class Store
     std::string path_;
     std::string dir_;
     Base base_;
+    std::vector<Process> named_; // by the state the last call read
 };
 
 // The default state file: $XDG_STATE_HOME, else ~/.local/state, then
