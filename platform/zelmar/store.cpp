@@ -43,13 +43,14 @@ std::string dir_of(const std::string &path)
     return dir;
 }
 
-// The lock is held for some microseconds at a time: a few tries, giving way
-// to other threads between them, spare most waits the wake-up of a process
-// asleep on the lock, which takes longer.
+// The lock is held for some microseconds at a time: trying again for a
+// while, giving way to other threads in between, spares most waits the
+// wake-up of a process asleep on the lock, which takes longer.
 bool lock(int fd, Access access)
 {
     const int op = access == Access::write ? LOCK_EX : LOCK_SH;
-    for (int tries = 0; tries < 10; tries++) {
+    const gint64 until = g_get_monotonic_time() + 50;
+    while (g_get_monotonic_time() < until) {
         if (flock(fd, op | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
