@@ -32,4 +32,17 @@ cmake --build "$root/build-test/plain" --target docs
 run asan -DYXPTZ_SANITIZE=address,undefined
 run tsan -DYXPTZ_SANITIZE=thread
 run valgrind -DYXPTZ_VALGRIND=ON
+# Fuzzing and coverage: every fuzz target for 30 s under libFuzzer with
+# ASan+UBSan (its own clang tree), beside a --coverage tree that runs every
+# test and prints line and branch coverage per folder. The corpus replay and
+# the fault sweep run in each tree above as tests.
+YXPTZ_FUZZ_BUILD="$root/build-test/fuzz" "$root/scripts/fuzz.sh" 30 >"$root/build-test/fuzz.log" 2>&1 &
+fuzz_pid=$!
+fuzz_status=0
+YXPTZ_COVERAGE_BUILD="$root/build-test/coverage" "$root/scripts/coverage.sh" ||
+    { wait "$fuzz_pid" || true; exit 1; }
+wait "$fuzz_pid" || fuzz_status=$?
+cat "$root/build-test/fuzz.log"
+[ "$fuzz_status" -eq 0 ]
+
 echo "=== all test runs passed"

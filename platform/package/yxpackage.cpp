@@ -12,6 +12,7 @@
 // name unknown. Of several assignments to one name the last one counts.
 #include "yxpackage.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,22 +26,24 @@ namespace
 constexpr goffset MAX_FILE_SIZE = 16 * 1024 * 1024;
 
 // The path of package.conf: $YX_PACKAGE_CONF when set and not empty, else
-// the file beside the running executable.
+// the file beside the running executable; empty when there is none.
 std::string conf_path()
 {
     const gchar *env = g_getenv("YX_PACKAGE_CONF");
-    if (env != nullptr && *env != '\0')
+    if (env != nullptr && *env != '\0') {
+        g_debug("reading %s (named by YX_PACKAGE_CONF)", env);
         return env;
-    gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (exe == nullptr)
+    }
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar *exe = g_file_read_link("/proc/self/exe", &error);
+    if (exe == nullptr) {
+        g_debug("no package.conf: the running executable is unknown: %s", error->message);
         return {};
-    gchar *dir = g_path_get_dirname(exe);
-    gchar *path = g_build_filename(dir, "package.conf", nullptr);
-    std::string out(path);
-    g_free(path);
-    g_free(dir);
-    g_free(exe);
-    return out;
+    }
+    g_autofree gchar *dir = g_path_get_dirname(exe);
+    g_autofree gchar *path = g_build_filename(dir, "package.conf", nullptr);
+    g_debug("reading %s (beside the running executable)", path);
+    return path;
 }
 
 // The whole file as text: a regular file of bounded size holding valid UTF-8
@@ -48,19 +51,37 @@ std::string conf_path()
 bool read_text(const std::string &path, std::string &text)
 {
     GStatBuf st;
-    if (path.empty() || g_stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > MAX_FILE_SIZE)
+    if (path.empty())
         return false;
-    gchar *contents = nullptr;
+    if (g_stat(path.c_str(), &st) != 0) {
+        g_debug("cannot read %s: %s", path.c_str(), g_strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        g_debug("cannot read %s: not a regular file", path.c_str());
+        return false;
+    }
+    if (st.st_size > MAX_FILE_SIZE) {
+        g_debug("cannot read %s: larger than 16 MiB", path.c_str());
+        return false;
+    }
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar *contents = nullptr;
     gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+        g_debug("cannot read %s: %s", path.c_str(), error->message);
         return false;
-    const bool ok = static_cast<goffset>(length) <= MAX_FILE_SIZE &&
-                    g_utf8_validate_len(contents, length, nullptr);
-    if (ok)
-        text.assign(contents, length);
-    g_free(contents);
-    return ok;
+    }
+    if (static_cast<goffset>(length) > MAX_FILE_SIZE) {
+        g_debug("cannot read %s: larger than 16 MiB", path.c_str());
+        return false;
+    }
+    if (!g_utf8_validate_len(contents, length, nullptr)) {
+        g_debug("cannot read %s: not text (a NUL byte or invalid UTF-8)", path.c_str());
+        return false;
+    }
+    text.assign(contents, length);
+    return true;
 }
 
 constexpr bool is_blank(char c)
@@ -246,22 +267,24 @@ class Parser
     const char *end_;
 };
 
+enum class Lookup { found, missing, expands };
+
 // The value of `key` in `text`: the last assignment to it counts.
-bool lookup(std::string_view text, std::string_view key, std::string &value)
+Lookup lookup(std::string_view text, std::string_view key, std::string &value)
 {
-    bool found = false;
+    Lookup result = Lookup::missing;
     Parser parser(text);
     std::vector<Assignment> line;
     while (parser.next_line(line)) {
         for (Assignment &a : line) {
             if (a.name != key)
                 continue;
-            found = !a.word.expands;
-            if (found)
+            result = a.word.expands ? Lookup::expands : Lookup::found;
+            if (result == Lookup::found)
                 value = std::move(a.word.value);
         }
     }
-    return found;
+    return result;
 }
 
 } // namespace
@@ -271,12 +294,24 @@ extern "C" __attribute__((visibility("default"))) gboolean yx_package_get(const 
 {
     if (key == nullptr || value == nullptr)
         return FALSE;
+    const std::string path = conf_path();
     std::string text;
-    if (!read_text(conf_path(), text))
+    if (!read_text(path, text))
         return FALSE;
     std::string found;
-    if (!lookup(text, key, found))
+    switch (lookup(text, key, found)) {
+    case Lookup::missing:
+        g_debug("%s: no assignment to %s that the shell would make", path.c_str(), key);
         return FALSE;
+    case Lookup::expands:
+        g_debug("%s: the value of %s needs expansion ($ or `) and is not known without running "
+                "the file",
+                path.c_str(), key);
+        return FALSE;
+    case Lookup::found:
+        break;
+    }
+    g_debug("%s: %s is \"%s\"", path.c_str(), key, found.c_str());
     // Interned strings live as long as the process and may be handed to any
     // thread; the caller must not free them.
     *value = const_cast<gchar *>(g_intern_string(found.c_str()));

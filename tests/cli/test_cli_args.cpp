@@ -115,6 +115,14 @@ TEST(DecimalToScaled, ReadsOtherScales)
     EXPECT_EQ(decimal_to_scaled("86400.0004", 1000, 0, 86400000, &value), ParseStatus::ok);
     EXPECT_EQ(decimal_to_scaled("86400.0005", 1000, 0, 86400000, &value),
               ParseStatus::out_of_range);
+    // Products beyond 64 bits are out of range, never wrapped.
+    for (const char *text : {"5000000000", "4000000000", "-4000000000", "999999999999.9"})
+        EXPECT_EQ(decimal_to_scaled(text, 4000000000u, INT64_MIN, INT64_MAX, &value),
+                  ParseStatus::out_of_range)
+            << text;
+    EXPECT_EQ(decimal_to_scaled("-2147483648", 4294967295u, INT64_MIN, INT64_MAX, &value),
+              ParseStatus::ok);
+    EXPECT_EQ(value, -2147483648LL * 4294967295LL);
 }
 
 TEST(ParseInteger, TakesWholeNumbersOnly)

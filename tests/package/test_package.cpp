@@ -227,6 +227,53 @@ TEST(PackageConf, ValuesOutliveTheFile)
     EXPECT_STREQ(first, "first");
 }
 
+// The debug messages of one lookup, in order.
+std::vector<std::string> debug_messages(const std::string &path, const char *key)
+{
+    std::vector<std::string> messages;
+    const guint handler = g_log_set_handler(
+        "yxpackage", G_LOG_LEVEL_DEBUG,
+        [](const gchar *, GLogLevelFlags, const gchar *message, gpointer data) {
+            static_cast<std::vector<std::string> *>(data)->push_back(message);
+        },
+        &messages);
+    get_from(path, key);
+    g_log_remove_handler("yxpackage", handler);
+    return messages;
+}
+
+// A debug message names the file read and says why a value is not had.
+TEST(PackageConf, DebugMessagesNameTheFileAndTheReason)
+{
+    TempFile expands("APPNAME=$HOME\nGOOD=1\n");
+    TempFile binary(std::string("APPNAME=x\n\0", 12));
+    const std::string missing = fixture("no-such.conf");
+    struct DebugCase {
+        std::string path;
+        const char *key;
+        std::string reason;
+    } cases[] = {
+        {expands.path(), "GOOD", expands.path() + ": GOOD is \"1\""},
+        {expands.path(), "APPNAME", expands.path() + ": the value of APPNAME needs expansion"},
+        {expands.path(), "OTHER", expands.path() + ": no assignment to OTHER"},
+        {missing, "APPNAME", "cannot read " + missing + ": No such file or directory"},
+        {PACKAGE_FIXTURES, "APPNAME", "cannot read " PACKAGE_FIXTURES ": not a regular file"},
+        {binary.path(), "APPNAME", "cannot read " + binary.path() + ": not text"},
+    };
+    for (const DebugCase &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::vector<std::string> messages = debug_messages(c.path, c.key);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0], "reading " + c.path + " (named by YX_PACKAGE_CONF)");
+        EXPECT_EQ(messages[1].substr(0, c.reason.size()), c.reason);
+    }
+    g_unsetenv("YX_PACKAGE_CONF");
+    const std::vector<std::string> beside = debug_messages("", "APPNAME");
+    ASSERT_FALSE(beside.empty());
+    EXPECT_NE(beside[0].find("/package.conf (beside the running executable)"), std::string::npos)
+        << beside[0];
+}
+
 TEST(PackageConf, ConcurrentLookups)
 {
     g_setenv("YX_PACKAGE_CONF", fixture("duplicates.conf").c_str(), TRUE);

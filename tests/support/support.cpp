@@ -14,6 +14,9 @@ std::vector<LogEntry> logs;
 
 void capture(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
 {
+    // The package reader's debug notes on which file it read are not ours.
+    if ((level & G_LOG_LEVEL_DEBUG) != 0 && g_strcmp0(domain, "yxpackage") == 0)
+        return;
     std::lock_guard<std::mutex> guard(log_lock);
     logs.push_back({domain != nullptr ? domain : "", level, message != nullptr ? message : ""});
 }

@@ -14,8 +14,7 @@ constexpr bool is_digit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-// Beyond this many units no range of the command can be met; it also keeps
-// units * scale well inside 64 bits.
+// Beyond this many units no range of the command can be met.
 constexpr std::uint64_t WHOLE_LIMIT = 1000000000000ULL;
 
 // How the remaining fraction, given as decimal digits, compares with one half.
@@ -75,11 +74,17 @@ ParseStatus decimal_to_scaled(std::string_view text, std::uint32_t scale, std::i
         carry = v / 10;
     }
 
-    std::uint64_t magnitude = whole * scale + carry;
-    if (compare_with_half(fraction) >= 0)
-        magnitude += 1;
+    // A product beyond 64 bits lies outside every range an int64 can name.
+    std::uint64_t magnitude = 0;
+    const std::uint64_t round_up = compare_with_half(fraction) >= 0 ? 1 : 0;
+    if (__builtin_mul_overflow(whole, std::uint64_t{scale}, &magnitude) ||
+        __builtin_add_overflow(magnitude, carry + round_up, &magnitude))
+        return ParseStatus::out_of_range;
+    constexpr std::uint64_t INT64_MAGNITUDE = std::uint64_t{1} << 63;
+    if (magnitude > INT64_MAGNITUDE - (negative ? 0 : 1))
+        return ParseStatus::out_of_range;
     const std::int64_t value =
-        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     if (value < min || value > max)
         return ParseStatus::out_of_range;
     *out = value;
