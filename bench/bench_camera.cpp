@@ -1,14 +1,19 @@
 // Calls per second through the library on the virtual camera: status queries
 // and small absolute moves, from one process alone and from one of four
 // processes calling at once (the other three keep calling until it is done).
+// items_per_second is the rate of the measured process; all_per_second that
+// of every process together, the camera's whole load.
 //
 // Each run gets a fresh camera in a temporary folder (TMPDIR, else /tmp), so
 // the figures depend on that folder's file system.
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,21 +118,27 @@ class App
 
 using Call = bool (App::*)();
 
-// Processes that make the same call as the measured one until told to stop.
+// Processes that make the same call as the measured one until told to stop,
+// counting their calls in memory shared with the measuring process.
 class Others
 {
   public:
     Others(const Folder &folder, int count, Call call)
     {
+        void *shared = mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            return;
+        counts_ = new (shared) Counts;
         int ready[2], stop[2];
         if (pipe(ready) != 0 || pipe(stop) != 0)
             return;
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < count && i < MAX_OTHERS; i++) {
             const pid_t child = fork();
             if (child == 0) {
                 close(ready[0]);
                 close(stop[1]);
-                _exit(run(folder, i, call, ready[1], stop[0]));
+                _exit(run(folder, i, call, ready[1], stop[0], counts_->calls[i].value));
             }
             if (child > 0)
                 children_.push_back(child);
@@ -147,14 +158,37 @@ class Others
             close(stop_);
         for (pid_t child : children_)
             waitpid(child, nullptr, 0);
+        if (counts_ != nullptr)
+            munmap(counts_, sizeof(Counts));
     }
     Others(const Others &) = delete;
     Others &operator=(const Others &) = delete;
 
     bool ok(int count) const { return started_ == count; }
 
+    // The calls the others have made so far.
+    long calls() const
+    {
+        if (counts_ == nullptr)
+            return 0;
+        long sum = 0;
+        for (const Slot &slot : counts_->calls)
+            sum += slot.value.load(std::memory_order_relaxed);
+        return sum;
+    }
+
   private:
-    static int run(const Folder &folder, int index, Call call, int ready, int stop)
+    static constexpr int MAX_OTHERS = 8;
+    // One cache line per process, so that their counting does not collide.
+    struct alignas(64) Slot {
+        std::atomic<long> value{0};
+    };
+    struct Counts {
+        Slot calls[MAX_OTHERS];
+    };
+
+    static int run(const Folder &folder, int index, Call call, int ready, int stop,
+                   std::atomic<long> &calls)
     {
         folder.use_app("other" + std::to_string(index));
         App app;
@@ -164,20 +198,21 @@ class Others
         close(ready);
         struct pollfd done = {stop, POLLIN, 0};
         for (;;) {
-            for (int i = 0; i < 16; i++)
+            for (int i = 0; i < 16; i++) {
                 (app.*call)();
+                calls.fetch_add(1, std::memory_order_relaxed);
+            }
             if (poll(&done, 1, 0) != 0)
                 return 0;
         }
     }
 
     std::vector<pid_t> children_;
+    Counts *counts_ = nullptr;
     int stop_ = -1;
     int started_ = 0;
 };
 
-// items_per_second is the rate of the measured process; with four processes
-// the camera serves about four times that in all.
 void measure(benchmark::State &state, Call call)
 {
     const int processes = static_cast<int>(state.range(0));
@@ -193,13 +228,18 @@ void measure(benchmark::State &state, Call call)
         state.SkipWithError("the library could not be started");
         return;
     }
+    const long others_before = others.calls();
+    const gint64 start = g_get_monotonic_time();
     for (auto _ : state) {
         if (!(app.*call)()) {
             state.SkipWithError("a call failed");
             break;
         }
     }
+    const double seconds = static_cast<double>(g_get_monotonic_time() - start) / G_USEC_PER_SEC;
+    const long all = static_cast<long>(state.iterations()) + others.calls() - others_before;
     state.SetItemsProcessed(state.iterations());
+    state.counters["all_per_second"] = seconds > 0 ? static_cast<double>(all) / seconds : 0;
     state.counters["processes"] = processes;
 }
 

@@ -122,12 +122,31 @@ void release_motions(State &state, const Process &p)
     }
 }
 
-bool drop_gone(State &state, const Config &config, gint64 now)
+std::vector<Process> named_processes(const State &state)
 {
+    std::vector<Process> named;
+    const auto add = [&](const Process &p) {
+        if (p.pid != 0 && std::find(named.begin(), named.end(), p) == named.end())
+            named.push_back(p);
+    };
+    for (const Group &g : state.groups)
+        std::for_each(g.holders.begin(), g.holders.end(), add);
+    for (const ChannelState &c : state.channels) {
+        for (const Axis *a : {&c.pan, &c.tilt, &c.zoom})
+            add(a->owner);
+    }
+    return named;
+}
+
+bool drop_gone(State &state, const Config &config, gint64 now, const std::vector<Process> &alive)
+{
+    const auto gone = [&](const Process &p) {
+        return std::find(alive.begin(), alive.end(), p) == alive.end() && process_gone(p);
+    };
     bool changed = false;
     for (size_t i = 0; i < state.groups.size();) {
         Group &g = state.groups[i];
-        const auto dead = std::remove_if(g.holders.begin(), g.holders.end(), process_gone);
+        const auto dead = std::remove_if(g.holders.begin(), g.holders.end(), gone);
         const gint32 dropped = static_cast<gint32>(g.holders.end() - dead);
         g.holders.erase(dead, g.holders.end());
         changed = changed || dropped > 0;
@@ -145,7 +164,7 @@ bool drop_gone(State &state, const Config &config, gint64 now)
         const Limits limits[] = {pan_limits(cc), tilt_limits(cc), zoom_limits(cc)};
         Axis *axes[] = {&c.pan, &c.tilt, &c.zoom};
         for (int a = 0; a < 3; a++) {
-            if (axes[a]->mode == Mode::continuous && process_gone(axes[a]->owner)) {
+            if (axes[a]->mode == Mode::continuous && gone(axes[a]->owner)) {
                 axis_stop(*axes[a], limits[a], now, config.time_scale);
                 changed = true;
             }

@@ -6,6 +6,8 @@
 #ifndef ZELMAR_SIM_HOLDERS_H
 #define ZELMAR_SIM_HOLDERS_H
 
+#include <vector>
+
 #include <glib.h>
 
 #include "config.h"
@@ -29,9 +31,15 @@ bool holds_registration(const State &state, const Process &p);
 // (it removed its last one) are its no longer: they run on.
 void release_motions(State &state, const Process &p);
 
+// The processes a state names: the holders of registrations and the owners
+// of continuous motions.
+std::vector<Process> named_processes(const State &state);
+
 // Drops the registrations of every process that is gone and stops the
-// continuous motions they began, at `now`. True when anything changed.
-bool drop_gone(State &state, const Config &config, gint64 now);
+// continuous motions they began, at `now`; the processes in `alive` were
+// found alive since the call began and are not looked at again. True when
+// anything changed.
+bool drop_gone(State &state, const Config &config, gint64 now, const std::vector<Process> &alive);
 
 // The "PID:START" text of a process, and back (FALSE for anything else).
 std::string process_to_text(const Process &p);

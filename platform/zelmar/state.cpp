@@ -14,13 +14,7 @@ namespace zelmar_sim
 namespace
 {
 
-// Wall-clock microseconds read from the file lie from 0 to here (the year
-// 5138), so that every sum and difference of times stays in range.
-constexpr gint64 MAX_TIME = G_GINT64_CONSTANT(100000000000000000);
-
 constexpr gint64 STATE_FORMAT = 1;
-// Positions, targets and velocities beyond this are not of a camera.
-constexpr double MAX_MAGNITUDE = 1e9;
 constexpr gint64 MAX_PRESET_NUMBER = G_MAXUINT16;
 
 const char *mode_name(Mode mode)

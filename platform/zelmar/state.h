@@ -18,6 +18,11 @@ namespace zelmar_sim
 
 constexpr gint32 MAX_GROUPS = 1000;
 constexpr gsize MAX_NAME = 255;
+// Wall-clock microseconds of a state lie from 0 to here (the year 5138), so
+// that every sum and difference of times stays in range.
+constexpr gint64 MAX_TIME = G_GINT64_CONSTANT(100000000000000000);
+// Positions, targets and velocities beyond this are not of a camera.
+constexpr double MAX_MAGNITUDE = 1e9;
 
 struct Preset {
     gint32 number = 0; // from 1

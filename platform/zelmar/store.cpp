@@ -1,10 +1,13 @@
 #include "store.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,9 +54,20 @@ gint64 real_time_us()
     return static_cast<gint64>(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
 }
 
+// The lock is held for some microseconds at a time: trying again for a
+// while, giving way to other threads in between, spares most waits the
+// wake-up of a process asleep on the lock, which takes longer.
 bool lock(int fd, Access access)
 {
     const int op = access == Access::write ? LOCK_EX : LOCK_SH;
+    const gint64 until = g_get_monotonic_time() + 50;
+    while (g_get_monotonic_time() < until) {
+        if (flock(fd, op | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        sched_yield();
+    }
     while (flock(fd, op) != 0) {
         if (errno != EINTR)
             return false;
@@ -96,19 +110,24 @@ bool pwrite_all(int fd, const std::string &data, guint64 offset)
     return true;
 }
 
-// The live text in the lock file when it follows the state file `follows`.
-bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &text)
+// The live block in the lock file when it follows the state file `follows`.
+// One read takes the header and, but for a large state, the block after it.
+bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &block)
 {
     std::string bytes;
-    if (!pread_all(fd, bytes, LIVE_HEADER_SIZE, 0) ||
-        !decode_live_header(bytes.data(), bytes.size(), header))
+    if (!pread_all(fd, bytes, 4096, 0) || !decode_live_header(bytes.data(), bytes.size(), header) ||
+        header.follows != follows || header.length > static_cast<guint64>(MAX_STATE_SIZE))
         return false;
-    return header.follows == follows && header.length <= static_cast<guint64>(MAX_STATE_SIZE) &&
-           pread_all(fd, text, header.length, header.offset) && text.size() == header.length &&
-           live_hash(text.data(), text.size()) == header.text_hash;
+    if (header.offset + header.length <= bytes.size())
+        block.assign(bytes, header.offset, header.length);
+    else if (!pread_all(fd, block, header.length, header.offset) || block.size() != header.length)
+        return false;
+    return live_hash(block.data(), block.size()) == header.block_hash;
 }
 
-gboolean read_text(const std::string &path, std::string &text, bool &missing, GError **error)
+// The state file's text and which file it is; `missing` without one.
+gboolean read_text(const std::string &path, std::string &text, FileId &id, bool &missing,
+                   GError **error)
 {
     // Non-blocking, so that a FIFO or a device at the path cannot hang the
     // open; it is refused below as not a regular file.
@@ -133,6 +152,7 @@ gboolean read_text(const std::string &path, std::string &text, bool &missing, GE
              g_strerror(errno));
         return FALSE;
     }
+    id = file_id(st);
     return TRUE;
 }
 
@@ -225,75 +245,100 @@ void Store::open(const Config &config, const std::string &path)
     config_ = &config;
     path_ = path;
     dir_ = dir_of(path);
-    cached_ = false;
+    base_ = Base{};
 }
 
-gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, GError **error)
+gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, State &state, GError **error)
 {
     struct stat st {
     };
     const bool exists = stat(path_.c_str(), &st) == 0;
     snap.follows = exists ? file_id(st) : FileId{};
-    snap.live = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode)) &&
-                read_live(lock_fd, snap.follows, snap.header, snap.text) &&
-                parse(snap.text, snap.state, nullptr);
-    if (snap.live)
-        return TRUE;
-    // The state file, then; a live copy that does not check out is replaced
-    // at the next change.
+    // The live copy goes with the state file as it is now and with its text:
+    // when that is the text known, the file itself need not be read.
+    const bool has_live = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode)) &&
+                          read_live(lock_fd, snap.follows, snap.header, snap.block);
+    const auto follows_base = [&] {
+        return has_live && base_.known && base_.id == snap.follows &&
+               base_.hash == snap.header.text_hash;
+    };
+    if (!follows_base() && !load_base(now, error))
+        return FALSE;
+    state = base_.state;
+    // A live copy that does not apply is replaced at the next change.
+    snap.live = follows_base() && decode_live_motion(snap.block, state);
+    if (!snap.live)
+        snap.block = encode_live_motion(state);
+    return TRUE;
+}
+
+gboolean Store::load_base(gint64 now, GError **error)
+{
+    std::string text;
+    FileId id;
     bool missing = false;
-    snap.text.clear();
-    if (!read_text(path_, snap.text, missing, error))
+    if (!read_text(path_, text, id, missing, error))
         return FALSE;
     if (missing) {
-        snap.state = initial_state(*config_, now);
+        base_ = Base{true, FileId{}, 0, initial_state(*config_, now)};
         return TRUE;
     }
+    const guint64 hash = live_hash(text.data(), text.size());
+    if (base_.known && base_.hash == hash) {
+        base_.id = id; // the same text, in a file written anew
+        return TRUE;
+    }
+    State state;
     g_autoptr(GError) why = nullptr;
-    if (!parse(snap.text, snap.state, &why)) {
+    if (!state_from_text(text.data(), text.size(), *config_, state, &why)) {
         fail(error, ERROR_STATE,
              "the state file %s is corrupt (%s); it is left as it is: move it away or set "
              "ZELMAR_SIM_STATE to another file",
              path_.c_str(), why->message);
         return FALSE;
     }
+    base_ = Base{true, id, hash, std::move(state)};
     return TRUE;
 }
 
-bool Store::parse(const std::string &text, State &out, GError **error)
-{
-    if (cached_ && text == text_) {
-        out = state_;
-        return true;
-    }
-    if (!state_from_text(text.data(), text.size(), *config_, out, error))
-        return false;
-    remember(text, out);
-    return true;
-}
-
-void Store::remember(const std::string &text, const State &state)
-{
-    cached_ = true;
-    text_ = text;
-    state_ = state;
-}
-
-gboolean Store::write_live(int lock_fd, const Snapshot &snap, const std::string &text,
-                           const FileId &follows, GError **error)
+bool Store::write_live(int lock_fd, const Snapshot &snap, const std::string &block)
 {
     LiveHeader header;
-    header.length = text.size();
+    header.length = block.size();
     header.offset = live_place(snap.live ? &snap.header : nullptr, header.length);
-    header.text_hash = live_hash(text.data(), text.size());
-    header.follows = follows;
-    if (!pwrite_all(lock_fd, text, header.offset) ||
-        !pwrite_all(lock_fd, encode_live_header(header), 0)) {
+    header.block_hash = live_hash(block.data(), block.size());
+    header.follows = base_.id;
+    header.text_hash = base_.hash;
+    return pwrite_all(lock_fd, block, header.offset) &&
+           pwrite_all(lock_fd, encode_live_header(header), 0);
+}
+
+gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GError **error)
+{
+    const std::string block = encode_live_motion(state);
+    if (!durable_change(base_.state, state)) {
+        if (block == snap.block)
+            return TRUE; // nothing changed
+        if (write_live(lock_fd, snap, block))
+            return TRUE;
         fail(error, ERROR_STATE,
              "cannot write the state file's lock file %s.lock in the folder %s: %s", path_.c_str(),
              dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
+    // Presets and groups reach the disk before the call returns. The live
+    // copy then follows the new state file; should it fail, no copy is left
+    // that might pass for one that follows it, and the state file, which has
+    // it all, is read instead.
+    const std::string text = state_to_text(state);
+    if (!write_state(path_, dir_, text, true, error))
+        return FALSE;
+    struct stat st {
+    };
+    base_ = Base{stat(path_.c_str(), &st) == 0, file_id(st), live_hash(text.data(), text.size()),
+                 state};
+    if (!base_.known || !write_live(lock_fd, snap, block))
+        (void)!ftruncate(lock_fd, 0);
     return TRUE;
 }
 
@@ -348,6 +393,12 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
              writing ? "written" : "made", dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
+    // The processes the state named at the last call are looked at before
+    // the lock is taken, so that it is held for less time; one that ends
+    // meanwhile is cleaned up after at the next call.
+    std::vector<Process> alive;
+    std::copy_if(named_.begin(), named_.end(), std::back_inserter(alive),
+                 [](const Process &p) { return !process_gone(p); });
     if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
         fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path_.c_str(),
              lock_path.c_str(), g_strerror(errno));
@@ -357,37 +408,17 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
     // order they are made.
     const gint64 now = real_time_us();
     Snapshot snap;
-    if (!read(lock_file.fd, now, snap, error))
+    State state;
+    if (!read(lock_file.fd, now, snap, state, error))
         return FALSE;
-    State state = snap.state;
-    if (drop_gone(state, *config_, now) && gone != nullptr) {
+    named_ = named_processes(state);
+    if (drop_gone(state, *config_, now, alive) && gone != nullptr) {
         *gone = true;
         return FALSE;
     }
     if (!fn(state, now, error))
         return FALSE;
-    if (!writing)
-        return TRUE;
-    const std::string text = state_to_text(state);
-    if (text == snap.text)
-        return TRUE; // nothing changed
-    if (!durable_change(snap.state, state)) {
-        if (!write_live(lock_file.fd, snap, text, snap.follows, error))
-            return FALSE;
-        remember(text, state);
-        return TRUE;
-    }
-    // Presets and groups reach the disk before the call returns. The live
-    // copy then follows the new state file; should it fail, it no longer
-    // follows any, and the state file, which has it all, is read instead.
-    if (!write_state(path_, dir_, text, true, error))
-        return FALSE;
-    struct stat st {
-    };
-    if (stat(path_.c_str(), &st) == 0)
-        write_live(lock_file.fd, snap, text, file_id(st), nullptr);
-    remember(text, state);
-    return TRUE;
+    return !writing || write(lock_file.fd, snap, state, error);
 }
 
 std::string default_state_path(const char *config_path)

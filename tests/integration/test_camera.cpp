@@ -3,6 +3,7 @@
 // processes, the trace and the failures asked for.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -830,9 +831,47 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     g_unlink(state_path().c_str());
 }
 
+// FNV-1a, the hash of the lock file's header and block.
+guint64 fnv1a(const std::string &bytes)
+{
+    guint64 h = G_GUINT64_CONSTANT(14695981039346656037);
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= G_GUINT64_CONSTANT(1099511628211);
+    }
+    return h;
+}
+
+// A lock file whose block (as 64-bit words) has been edited, with the block
+// right after the 80-byte header and both hashes made to match again.
+std::string rehashed(const std::string &live,
+                     const std::function<void(std::vector<guint64> &)> &edit)
+{
+    guint64 offset = 0, length = 0;
+    std::memcpy(&offset, live.data() + 8, 8);
+    std::memcpy(&length, live.data() + 16, 8);
+    std::vector<guint64> words(length / 8);
+    std::memcpy(words.data(), live.data() + offset, length);
+    edit(words);
+    const std::string block(reinterpret_cast<const char *>(words.data()), words.size() * 8);
+    std::string out = live.substr(0, 80) + block;
+    const guint64 header[] = {80, block.size(), fnv1a(block)};
+    std::memcpy(out.data() + 8, header, sizeof header);
+    const guint64 hash = fnv1a(out.substr(0, 72));
+    std::memcpy(out.data() + 72, &hash, 8);
+    return out;
+}
+
+guint64 bits(double v)
+{
+    guint64 out = 0;
+    std::memcpy(&out, &v, 8);
+    return out;
+}
+
 // Moves and queue requests go to the live copy in the lock file; presets and
 // groups replace the state file. A live copy that does not check out (a power
-// cut, a torn write) gives way to the state file.
+// cut, a torn write, values no state may hold) gives way to the state file.
 TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
 {
     start();
@@ -851,7 +890,7 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     ASSERT_TRUE(comes_to_rest());
     EXPECT_EQ(status().pan, 40.0f);
 
-    // The header's second and third words: where the current text is.
+    // The header's second and third words: where the current block is.
     const std::string live = read_file(lock);
     ASSERT_GE(live.size(), 24u);
     guint64 offset = 0, length = 0;
@@ -864,11 +903,25 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     };
     std::string flipped = live;
     flipped[offset + length / 2] ^= 1;
+    // The block's words: the channel count, then for channel 1 seven words
+    // for each of pan, tilt and zoom (mode, origin, since, target, velocity,
+    // owner pid and start), the grant time and the queue's length.
     const Case cases[] = {
         {"an empty lock file", ""},
         {"a torn header", live.substr(0, 40)},
-        {"a torn text", live.substr(0, offset + length - 10)},
-        {"a changed text", flipped},
+        {"a torn block", live.substr(0, offset + length - 10)},
+        {"a changed block", flipped},
+        {"another channel count", rehashed(live, [](auto &w) { w[0] = 2; })},
+        {"an unknown mode", rehashed(live, [](auto &w) { w[1] = 7; })},
+        {"a position that is no number", rehashed(live, [](auto &w) { w[2] = bits(NAN); })},
+        {"a move to a target without speed",
+         rehashed(live, [](auto &w) { w[1] = 1, w[5] = bits(0); })},
+        {"a queued group that does not exist",
+         rehashed(live,
+                  [](auto &w) {
+                      w[23] = 1, w.insert(w.end(), {99, 1, 1});
+                  })},
+        {"a word too many", rehashed(live, [](auto &w) { w.push_back(0); })},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -879,6 +932,12 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
         EXPECT_EQ(presets(1, "app").entries.size(), 1u);
         EXPECT_EQ(read_file(state_path()), with_preset);
     }
+
+    // A block remade as above is taken when it holds a valid state.
+    write_file(lock, rehashed(live, [](auto &w) { w[1] = 0, w[2] = bits(30); }));
+    zelmar_cleanup();
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(status().pan, 30.0f);
 
     // A state file replaced by anyone wins over the live copy that followed
     // the one before.
