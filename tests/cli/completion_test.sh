@@ -19,7 +19,7 @@ expect() {
     fi
 }
 
-expect "yxptz " "info status move stop home preset queue wait demo help"
+expect "yxptz " "info status move stop home preset queue wait demo view help"
 expect "yxptz --" "--channel --json --help --version"
 expect "yxptz mo" "move"
 expect "yxptz move " "abs rel cont"
@@ -35,4 +35,6 @@ expect "yxptz preset goto --n" "--name"
 expect "yxptz queue request p" "poll"
 expect "yxptz queue request poll d" "drop"
 expect "yxptz stop --" "--channel --json --help --pan-tilt --zoom"
+expect "yxptz view --" "--channel --json --help --bind --port"
+expect "yxptz view --port " ""
 exit $((failures > 0))

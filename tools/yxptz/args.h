@@ -43,6 +43,10 @@ struct Command {
     PresetRef preset;
     // queue: the requests, sent in this order by one user group
     std::vector<YXPTZControlQueueRequest> requests;
+
+    // view: where it serves the page
+    std::string bind = "127.0.0.1";
+    gint64 port = 8080; // 0 picks a free port
 };
 
 enum class ParseResult { run, help, usage_error };

@@ -2,7 +2,10 @@
 
 #include <iterator>
 
+#include <arpa/inet.h>
+
 #include "args.h"
+#include "text.h"
 #include "values.h"
 
 namespace yxptz
@@ -33,6 +36,24 @@ bool seconds(const char *name, std::string_view text, Command *c, std::string *m
 bool interval(const char *name, std::string_view text, Command *c, std::string *message)
 {
     return read_whole(name, text, 10, 10000, &c->interval_ms, message);
+}
+
+bool bind(const char *name, std::string_view text, Command *c, std::string *message)
+{
+    const std::string address(text);
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET, address.c_str(), bytes) != 1 &&
+        inet_pton(AF_INET6, address.c_str(), bytes) != 1) {
+        *message = std::string("--") + name + ": " + quote(text) + " is not an IP address";
+        return false;
+    }
+    c->bind = address;
+    return true;
+}
+
+bool port(const char *name, std::string_view text, Command *c, std::string *message)
+{
+    return read_whole(name, text, 0, 65535, &c->port, message);
 }
 
 bool channel(const char *, std::string_view text, Command *c, std::string *message)
@@ -93,6 +114,8 @@ constexpr OptionSpec OPTIONS[] = {
     {Opt::stop_zoom, "zoom", 0, nullptr, "Stop zoom", nullptr, flag<&Command::stop_zoom>},
     {Opt::by_name, "name", 0, nullptr, "Take PRESET as a name even if it is all digits", nullptr,
      flag<&Command::by_name>},
+    {Opt::bind, "bind", 0, "ADDR", "IP address to serve on (default 127.0.0.1)", bind},
+    {Opt::port, "port", 0, "N", "Port to serve on, 0 for any free one (default 8080)", port},
 };
 
 #undef ANGLE_RANGE

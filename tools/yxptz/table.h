@@ -46,6 +46,8 @@ enum class Opt : std::uint32_t {
     stop_pan_tilt = 1u << 16,
     stop_zoom = 1u << 17,
     by_name = 1u << 18,
+    bind = 1u << 19,
+    port = 1u << 20,
     // Every command takes these; the first two also before the command.
     channel = 1u << 29,
     json = 1u << 30,

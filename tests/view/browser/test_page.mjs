@@ -1,0 +1,248 @@
+// The page of yxptz view in headless Chromium, on a virtual camera of its
+// own: it shows the position that yxptz status reports, follows a move made
+// by another process, sends the camera home with its button, stops a
+// held-down move on release, points the camera where the overview or the
+// picture is clicked, shows a refusal with the library's message, and leaves a
+// screenshot.
+//
+//   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png]
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, accessSync, constants } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import process from "node:process";
+
+let puppeteer;
+try {
+  puppeteer = (await import("puppeteer-core")).default;
+} catch {
+  console.error("puppeteer-core is missing: run scripts/setup.sh (npm ci in tests/view/browser)");
+  process.exit(1);
+}
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? args[at + 1] : fallback;
+};
+const yxptzPath = option("--yxptz");
+const screenshot = option("--screenshot", "");
+if (!yxptzPath) {
+  console.error("usage: node test_page.mjs --yxptz PATH [--screenshot FILE]");
+  process.exit(2);
+}
+
+// Chromium on PATH or where CHROMIUM says; Debian puts it in /usr/bin.
+function findChromium() {
+  const candidates = [process.env.CHROMIUM,
+    ...(process.env.PATH || "").split(":").map((dir) => path.join(dir, "chromium")),
+    "/usr/bin/chromium"];
+  for (const candidate of candidates) {
+    if (!candidate) continue;
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch { /* the next one */ }
+  }
+  throw new Error("no chromium found: install Debian's chromium or set CHROMIUM");
+}
+
+const home = mkdtempSync(path.join(tmpdir(), "yxptz-browser-"));
+const env = { ...process.env, ZELMAR_SIM_STATE: path.join(home, "camera.state"),
+              ZELMAR_SIM_TIME_SCALE: "10" };
+delete env.ZELMAR_SIM_CONFIG;
+delete env.YX_PACKAGE_CONF;
+
+const yxptz = (...words) => execFileSync(yxptzPath, words, { env, encoding: "utf8" });
+
+// The texts yxptz status prints for pan, tilt and zoom.
+function statusTexts() {
+  const printed = yxptz("status");
+  const value = (axis) => printed.match(new RegExp(`^  ${axis} +(\\S+)`, "m"))[1];
+  return { pan: value("pan"), tilt: value("tilt"), zoom: value("zoom") };
+}
+
+let failed = 0;
+let passed = 0;
+async function check(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok      ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAILED  ${name}: ${error.message}`);
+  }
+}
+
+function startView() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(yxptzPath, ["view", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const end = out.indexOf("\n");
+      if (end >= 0) resolve({ child, url: out.slice(0, end) });
+    });
+    child.on("exit", (code) => reject(new Error(`yxptz view ended (${code}) before its URL`)));
+    setTimeout(() => reject(new Error("no URL from yxptz view")), 30000);
+  });
+}
+
+const text = (page, id) => page.$eval(`#${id}`, (element) => element.textContent);
+const waitText = (page, id, expected, timeout = 10000) =>
+  page.waitForFunction((i, t) => document.getElementById(i)?.textContent === t, { timeout },
+                       id, expected)
+    .catch(async () => {
+      throw new Error(`#${id} shows "${await text(page, id)}", not "${expected}"`);
+    });
+
+yxptz("move", "abs", "--pan", "37.5", "--tilt", "-8.25", "--zoom", "0.2", "--wait");
+yxptz("preset", "add", "Road");
+const { child: view, url } = await startView();
+const profile = mkdtempSync(path.join(tmpdir(), "yxptz-chromium-"));
+const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+// Chromium refuses to start as root with its sandbox.
+if (process.getuid?.() === 0) flags.push("--no-sandbox");
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true,
+                                         args: flags, defaultViewport: { width: 1440, height: 900 } });
+try {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("requestfailed", (request) => {
+    if (!request.url().startsWith(url)) problems.push(`asked for ${request.url()}`);
+  });
+  await page.goto(url, { waitUntil: "load" });
+
+  await check("shows the position yxptz status reports", async () => {
+    const status = statusTexts();
+    for (const axis of ["pan", "tilt", "zoom"]) await waitText(page, axis, status[axis]);
+    await waitText(page, "moving", "stopped");
+  });
+
+  await check("follows a move by another process within a second", async () => {
+    yxptz("move", "abs", "--pan", "-62", "--tilt", "4.5", "--wait");
+    const moved = Date.now();
+    await waitText(page, "pan", "-62", 1000);
+    await waitText(page, "tilt", "4.5", 1000);
+    await waitText(page, "moving", "stopped", 1000);
+    if (Date.now() - moved > 1000) throw new Error("later than a second");
+  });
+
+  await check("draws the camera's picture", async () => {
+    const painted = await page.$eval("#view", (canvas) => {
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const colours = new Set();
+      for (let i = 0; i < data.length; i += 4 * 97) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+      return { width: canvas.width, colours: colours.size };
+    });
+    if (painted.width < 300 || painted.colours < 20)
+      throw new Error(`the canvas looks empty (${JSON.stringify(painted)})`);
+  });
+
+  await check("the home button sends the camera home", async () => {
+    await page.click("#home");
+    await waitText(page, "moving", "moving", 5000).catch(() => {}); // may be over at once
+    await waitText(page, "pan", "0");
+    await waitText(page, "tilt", "0");
+    await waitText(page, "zoom", "0");
+    await waitText(page, "moving", "stopped");
+    const status = statusTexts();
+    if (status.pan !== "0" || status.tilt !== "0" || status.zoom !== "0")
+      throw new Error(`yxptz status says ${JSON.stringify(status)}`);
+  });
+
+  await check("an arrow key held down pans until it is released", async () => {
+    await page.focus("#view");
+    await page.keyboard.down("ArrowRight");
+    await waitText(page, "moving", "moving", 5000);
+    await new Promise((done) => setTimeout(done, 300));
+    await page.keyboard.up("ArrowRight");
+    await waitText(page, "moving", "stopped", 2000);
+    const pan = Number(statusTexts().pan);
+    if (!(pan > 0)) throw new Error(`pan is ${pan} after the key`);
+    if (yxptz("status").includes("moving  yes")) throw new Error("still moving after release");
+  });
+
+  await check("a button held down tilts until it is released", async () => {
+    const before = Number(statusTexts().tilt);
+    const button = await page.$("button[data-tilt='-1']");
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await waitText(page, "moving", "moving", 5000);
+    await new Promise((done) => setTimeout(done, 200));
+    await page.mouse.up();
+    await waitText(page, "moving", "stopped", 2000);
+    const after = Number(statusTexts().tilt);
+    if (!(after < before)) throw new Error(`tilt went from ${before} to ${after}`);
+  });
+
+  await check("a click on the overview points the camera there", async () => {
+    // The overview spans azimuth -180 to 180 and elevation 45 down to -90.
+    const overview = await page.$("#overview");
+    const box = await overview.boundingBox();
+    // Scrolled into view first, then clicked at that point of it.
+    await overview.click({ offset: { x: ((-90 + 180) / 360) * box.width,
+                                     y: ((45 - -20) / 135) * box.height } });
+    await waitText(page, "moving", "moving", 5000).catch(() => {});
+    await waitText(page, "moving", "stopped");
+    const { pan, tilt } = statusTexts();
+    if (Math.abs(Number(pan) + 90) > 1 || Math.abs(Number(tilt) + 20) > 1)
+      throw new Error(`the camera points at ${pan}, ${tilt}, not -90, -20`);
+  });
+
+  await check("a click on the picture points the camera there", async () => {
+    // Halfway to the right edge of a 62 degree lens tilted to -20: the
+    // pinhole gives a direction 17.7 degrees to the right, 19.1 down.
+    const view = await page.$("#view");
+    const box = await view.boundingBox();
+    await view.click({ offset: { x: box.width * 0.75, y: box.height / 2 } });
+    await waitText(page, "moving", "moving", 5000).catch(() => {});
+    await waitText(page, "moving", "stopped");
+    const { pan, tilt } = statusTexts();
+    if (Math.abs(Number(pan) + 72.3) > 1 || Math.abs(Number(tilt) + 19.1) > 1)
+      throw new Error(`the camera points at ${pan}, ${tilt}, not -72.3, -19.1`);
+  });
+
+  await check("a refusal shows the library's message", async () => {
+    await page.type("#preset-name", "Road");
+    await page.click("#preset-form button");
+    await page.waitForSelector("#message:not([hidden])", { timeout: 5000 });
+    const message = await text(page, "message-text");
+    if (!message.includes("preset add refused") || !message.includes("Road"))
+      throw new Error(`the message is "${message}"`);
+  });
+
+  await check("loads nothing from elsewhere and raises no script error", async () => {
+    if (problems.length) throw new Error(problems.join("; "));
+  });
+
+  if (screenshot) {
+    await page.click("#message-close");
+    await page.$eval("#preset-name", (input) => { input.value = ""; });
+    yxptz("move", "abs", "--pan", "20", "--tilt", "-2", "--wait");
+    yxptz("preset", "add", "Gate");
+    yxptz("move", "abs", "--pan", "39", "--tilt", "-3", "--zoom", "0", "--wait");
+    await waitText(page, "moving", "stopped");
+    await waitText(page, "pan", "39");
+    await new Promise((done) => setTimeout(done, 300));
+    await page.screenshot({ path: screenshot, fullPage: true });
+    console.log(`screenshot: ${screenshot}`);
+  }
+} finally {
+  await browser.close();
+  view.kill("SIGTERM");
+  await new Promise((done) => view.once("exit", done));
+  rmSync(profile, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true });
+}
+if (view.exitCode !== 0) {
+  failed += 1;
+  console.log(`FAILED  yxptz view exited with ${view.exitCode ?? view.signalCode}`);
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
