@@ -33,6 +33,16 @@ GList *preset_list(ZelmarPreset **presets, guint16 count) noexcept
     return list;
 }
 
+// What a failed query handed back anyway: nobody else owns it.
+void free_presets(ZelmarPreset **presets, guint16 count) noexcept
+{
+    if (presets == nullptr)
+        return;
+    for (guint i = 0; i < count; ++i)
+        g_free(presets[i]);
+    g_free(presets);
+}
+
 } // namespace
 } // namespace yxptz
 
@@ -142,8 +152,10 @@ extern "C" YX_PTZ_API GList *yx_ptz_preset_handler_query_presets(YXPTZControlQue
             return zelmar_query_presets(channel, group->name, 0, query_arg, &presets, &count,
                                         service_error);
         });
-    if (result == 0)
+    if (result == 0) {
+        free_presets(presets, count);
         return nullptr;
+    }
     GList *list = preset_list(presets, count);
     g_free(presets);
     return list;

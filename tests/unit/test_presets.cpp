@@ -308,6 +308,16 @@ TEST_F(PresetQuery, NoEntriesIsAnEmptyListWithoutError)
     EXPECT_NO_YX_ERROR(slot);
 }
 
+TEST_F(PresetQuery, AFailureFreesWhatTheServiceHandedBack)
+{
+    // The leak checkers see the entries and the array if they stay behind.
+    zelmar_double::set_reply("zelmar_query_presets",
+                             Reply{.result = FALSE, .error = "busy", .presets = entries(2)});
+    ErrorSlot slot;
+    EXPECT_EQ(yx_ptz_preset_handler_query_presets(&group_, 1, 0, slot.out()), nullptr);
+    EXPECT_YX_ERROR(slot, 6, "busy");
+}
+
 TEST_F(PresetQuery, TheCountDecidesHowManyEntriesAreTaken)
 {
     const auto three = entries(3);
