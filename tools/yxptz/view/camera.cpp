@@ -35,23 +35,6 @@ const char *axis_word(guint32 aux, bool changed)
     }
 }
 
-YXPTZFixed float_to_fixed(float value)
-{
-    return static_cast<YXPTZFixed>(std::lround(static_cast<double>(value) * 65536.0));
-}
-
-struct MovementRecord {
-    explicit MovementRecord(YXPTZMovement *record) : record(record) {}
-    MovementRecord(const MovementRecord &) = delete;
-    MovementRecord &operator=(const MovementRecord &) = delete;
-    ~MovementRecord()
-    {
-        if (record)
-            yx_ptz_absolute_movement_destroy(record, nullptr);
-    }
-    YXPTZMovement *record;
-};
-
 void write_presets(Json *json, GList *presets)
 {
     json->begin_array("presets");
@@ -60,8 +43,8 @@ void write_presets(Json *json, GList *presets)
         json->begin_object()
             .integer("number", preset->number)
             .string("name", std::string(preset->name, strnlen(preset->name, sizeof preset->name)))
-            .fixed("pan", float_to_fixed(preset->pan))
-            .fixed("tilt", float_to_fixed(preset->tilt))
+            .real("pan", preset->pan)
+            .real("tilt", preset->tilt)
             .end_object();
     }
     json->end_array();
@@ -247,30 +230,30 @@ std::string Camera::poll()
 
 bool Camera::move(const MoveRequest &request, GError **error)
 {
-    const MovementRecord movement(yx_ptz_absolute_movement_create(error));
-    return note(movement.record &&
+    g_autoptr(YXPTZMovement) movement = yx_ptz_absolute_movement_create(error);
+    return note(movement &&
                     yx_ptz_movement_handler_set_absolute_spaces(
                         YX_PTZ_MOVEMENT_PAN_TILT_DEGREE, YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS,
                         YX_PTZ_MOVEMENT_ZOOM_UNITLESS, error) &&
-                    yx_ptz_absolute_movement_set_pan_tilt_zoom(
-                        movement.record, request.pan, request.tilt, request.speed, request.zoom,
-                        YX_PTZ_MOVEMENT_NO_VALUE, error) &&
-                    yx_ptz_movement_handler_absolute_move(group_, channel_, movement.record, 0,
-                                                          nullptr, nullptr, error),
+                    yx_ptz_absolute_movement_set_pan_tilt_zoom(movement, request.pan, request.tilt,
+                                                               request.speed, request.zoom,
+                                                               YX_PTZ_MOVEMENT_NO_VALUE, error) &&
+                    yx_ptz_movement_handler_absolute_move(group_, channel_, movement, 0, nullptr,
+                                                          nullptr, error),
                 error);
 }
 
 bool Camera::start_continuous(YXPTZFixed pan, YXPTZFixed tilt, YXPTZFixed zoom, GError **error)
 {
-    const MovementRecord movement(yx_ptz_continuous_movement_create(error));
-    const bool ok = note(movement.record &&
-                             yx_ptz_movement_handler_set_continuous_spaces(
-                                 YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS, error) &&
-                             yx_ptz_continuous_movement_set_pan_tilt_zoom(movement.record, pan,
-                                                                          tilt, zoom, 0, error) &&
-                             yx_ptz_movement_handler_continuous_start(
-                                 group_, channel_, movement.record, 0, nullptr, nullptr, error),
-                         error);
+    g_autoptr(YXPTZMovement) movement = yx_ptz_continuous_movement_create(error);
+    const bool ok = note(
+        movement &&
+            yx_ptz_movement_handler_set_continuous_spaces(YX_PTZ_MOVEMENT_PAN_TILT_SPEED_UNITLESS,
+                                                          error) &&
+            yx_ptz_continuous_movement_set_pan_tilt_zoom(movement, pan, tilt, zoom, 0, error) &&
+            yx_ptz_movement_handler_continuous_start(group_, channel_, movement, 0, nullptr,
+                                                     nullptr, error),
+        error);
     if (ok) {
         continuous_pan_tilt_ = continuous_pan_tilt_ || pan != 0 || tilt != 0;
         continuous_zoom_ = continuous_zoom_ || zoom != 0;
