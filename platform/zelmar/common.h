@@ -3,9 +3,11 @@
 #ifndef ZELMAR_SIM_COMMON_H
 #define ZELMAR_SIM_COMMON_H
 
+#include <cerrno>
 #include <string>
 
 #include <glib.h>
+#include <unistd.h>
 
 namespace zelmar_sim
 {
@@ -36,6 +38,23 @@ bool parse_double(const std::string &text, double &out);
 
 // Sets an error of the camera's domain; the message is formatted.
 void fail(GError **error, ErrorCode code, const char *fmt, ...) G_GNUC_PRINTF(3, 4);
+
+// An open file descriptor owned by one scope (GLib 2.74 has no g_autofd).
+// Closing keeps errno, so a failure's errno survives the scope's end.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd()
+    {
+        if (fd < 0)
+            return;
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+};
 
 } // namespace zelmar_sim
 

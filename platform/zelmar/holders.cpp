@@ -24,20 +24,16 @@ namespace
 // process's own "/proc/PID/stat" path with a start time of its own making.
 bool read_stat(gint32 pid, guint64 &start, char &state)
 {
-    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0)
+    const Fd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (proc.fd < 0)
         return false;
     char path[32];
     g_snprintf(path, sizeof path, "%d/stat", pid);
-    const int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
-    const int saved = errno;
-    close(proc);
-    errno = saved;
-    if (fd < 0)
+    const Fd file(openat(proc.fd, path, O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0)
         return false;
     char buffer[1024];
-    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
-    close(fd);
+    const ssize_t n = read(file.fd, buffer, sizeof buffer - 1);
     if (n <= 0)
         return false;
     buffer[n] = '\0';

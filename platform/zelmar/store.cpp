@@ -25,19 +25,6 @@ namespace
 
 constexpr off_t MAX_STATE_SIZE = 16 << 20;
 
-// An open file descriptor owned by one scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 std::string dir_of(const std::string &path)
 {
     g_autofree gchar *dir = g_path_get_dirname(path.c_str());
