@@ -6,6 +6,7 @@
 
 #include "decimal.h"
 #include "ops.h"
+#include "sim_clock.h"
 
 namespace yxptz
 {
@@ -334,9 +335,41 @@ constexpr Handler HANDLERS[] = {
 #undef YXPTZ_COMMAND
 };
 
+// What of a command waits for the camera in real time, or nullptr.
+const char *real_time_wait(const Command &command)
+{
+    if (command.action == Action::demo)
+        return "demo";
+    if (command.action == Action::wait)
+        return "wait";
+    if (command.action == Action::move_continuous && command.duration_ms >= 0)
+        return "move cont --for";
+    return command.wait ? "--wait" : nullptr;
+}
+
+bool needs_session(Action action)
+{
+#if YXPTZ_SIM
+    return action != Action::sim_advance && action != Action::sim_time;
+#else
+    (void)action;
+    return true;
+#endif
+}
+
 int run(const Command &command, Output &out)
 {
+    // A camera whose clock is manual moves only when it is advanced, so such
+    // a wait would never end: refused before anything is sent.
+    if (const char *what = real_time_wait(command); what && camera_clock_is_manual())
+        return out.fail(what,
+                        std::string("the camera's clock is manual and stands still until it is "
+                                    "advanced: advance it with 'yxptz sim advance SECONDS' "
+                                    "instead of waiting"),
+                        EXIT_USAGE);
     Session session;
+    if (!needs_session(command.action))
+        return HANDLERS[static_cast<std::size_t>(command.action)](session, command, out);
     g_autoptr(GError) error = nullptr;
     if (!session.start(&error))
         return out.fail("start-up", error);

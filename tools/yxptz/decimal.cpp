@@ -149,4 +149,12 @@ std::optional<YXPTZFixed> float_to_fixed(float value)
     return static_cast<YXPTZFixed>(static_cast<std::int64_t>(steps));
 }
 
+std::string format_micros(gint64 micros)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" G_GINT64_FORMAT ".%06d", micros / 1000000,
+                  static_cast<int>(micros % 1000000));
+    return text;
+}
+
 } // namespace yxptz

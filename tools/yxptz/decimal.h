@@ -38,6 +38,10 @@ ParseStatus parse_integer(std::string_view text, std::int64_t min, std::int64_t 
 // any two values apart and read back as the same word.
 std::string format_fixed(YXPTZFixed value, int decimals = 5);
 
+// Microseconds as seconds with six decimals: 1500000 is "1.500000" (micros
+// is not negative).
+std::string format_micros(gint64 micros);
+
 // The 16.16 word nearest to a float, halves away from zero; nothing for NaN
 // and for values beyond the type, so that every architecture gives the same
 // answer.

@@ -52,6 +52,8 @@ std::string man_command(const CommandSpec &spec)
     std::string text = ".SS \"" + roff(title) + "\"\n" + roff(spec.summary) + "\n";
     if (spec.positional == Positional::requests)
         text += ".PP\n" + roff(QUEUE_NOTE) + "\n";
+    if (spec.positional == Positional::seconds)
+        text += ".PP\n" + roff(SECONDS_NOTE) + "\n";
     bool any = false;
     for (const OptionSpec &option : option_table()) {
         if (!has(spec.options, option.id))

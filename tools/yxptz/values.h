@@ -49,6 +49,8 @@ bool read_seconds(const char *option, std::string_view text, gint64 min_ms, gint
                   std::string *message);
 bool read_whole(const char *option, std::string_view text, gint64 min, gint64 max, gint64 *out,
                 std::string *message);
+// Camera seconds in whole microseconds, 0 to MAX_SECONDS.
+bool read_camera_seconds(std::string_view text, gint64 *out_us, std::string *message);
 bool read_channel(std::string_view text, gint *channel, std::string *message);
 bool read_preset_name(std::string_view text, std::string *message);
 bool read_preset_ref(std::string_view text, bool by_name, PresetRef *ref, std::string *message);
