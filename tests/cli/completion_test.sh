@@ -19,7 +19,7 @@ expect() {
     fi
 }
 
-expect "yxptz " "info status move stop home preset queue wait demo view help"
+expect "yxptz " "info status move stop home preset queue wait demo view sim help"
 expect "yxptz --" "--channel --json --help --version"
 expect "yxptz mo" "move"
 expect "yxptz move " "abs rel cont"
@@ -37,4 +37,5 @@ expect "yxptz queue request poll d" "drop"
 expect "yxptz stop --" "--channel --json --help --pan-tilt --zoom"
 expect "yxptz view --" "--channel --json --help --bind --port"
 expect "yxptz view --port " ""
+expect "yxptz sim " "advance time"
 exit $((failures > 0))
