@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "axes.h"
-#include "common.h"
+#include "error.h"
+#include "format.h"
 #include "context.h"
 #include "holders.h"
 #include "presets.h"

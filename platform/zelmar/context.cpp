@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "axes.h"
-#include "common.h"
+#include "error.h"
+#include "format.h"
 #include "queue.h"
 
 namespace zelmar_sim
@@ -34,6 +35,13 @@ gboolean setup(Context &c, GError **error)
         fail(error, ERROR_CONFIG,
              "ZELMAR_SIM_TIME_SCALE: “%s” is not a number above 0 and at most %g", scale,
              MAX_TIME_SCALE);
+        return FALSE;
+    }
+    const char *wait = g_getenv("ZELMAR_SIM_LOCK_TIMEOUT");
+    if (wait != nullptr && wait[0] != '\0' && !parse_lock_timeout(wait, c.config.lock_timeout)) {
+        fail(error, ERROR_CONFIG,
+             "ZELMAR_SIM_LOCK_TIMEOUT: “%s” is not a number of seconds from 0 to %g", wait,
+             MAX_LOCK_TIMEOUT);
         return FALSE;
     }
     const char *state = g_getenv("ZELMAR_SIM_STATE");

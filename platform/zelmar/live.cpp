@@ -79,14 +79,6 @@ class BlockReader
 
 } // namespace
 
-FileId file_id(const struct stat &st)
-{
-    return FileId{static_cast<guint64>(st.st_dev), static_cast<guint64>(st.st_ino),
-                  static_cast<gint64>(st.st_mtim.tv_sec) * G_GINT64_CONSTANT(1000000000) +
-                      st.st_mtim.tv_nsec,
-                  static_cast<gint64>(st.st_size)};
-}
-
 // FNV-1a: enough to tell a whole header or block from a torn one.
 guint64 live_hash(const char *data, gsize length)
 {

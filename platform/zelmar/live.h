@@ -23,24 +23,12 @@
 #include <string>
 
 #include <glib.h>
-#include <sys/stat.h>
 
+#include "keyfile.h"
 #include "state.h"
 
 namespace zelmar_sim
 {
-
-// Which state file a live block follows; all 0 for a state file not yet made.
-struct FileId {
-    guint64 device = 0;
-    guint64 inode = 0;
-    gint64 mtime_ns = 0;
-    gint64 size = 0;
-
-    bool operator==(const FileId &) const = default;
-};
-
-FileId file_id(const struct stat &st);
 
 struct LiveHeader {
     guint64 offset = 0; // of the block in the lock file

@@ -1,7 +1,6 @@
 // The camera's state: every axis of every channel with its motion, the
-// presets, the user groups and the control queues. It is kept in a key file
-// that every process reads and writes (see store.h); here are the model and
-// its text form.
+// presets, the user groups and the control queues, as every process reads
+// and writes it (store.h); its text form is in state_text.h.
 #ifndef ZELMAR_SIM_STATE_H
 #define ZELMAR_SIM_STATE_H
 
@@ -72,14 +71,6 @@ struct State {
 
 // A fresh camera: every channel at rest at its home position.
 State initial_state(const Config &config, gint64 now);
-
-// The key-file text of the state.
-std::string state_to_text(const State &state);
-
-// Parses and validates a state text against the configuration. On any fault
-// fails with a message that says what is wrong (the caller names the file).
-gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,
-                         GError **error);
 
 // The limits of one axis of a channel's configuration.
 Limits pan_limits(const ChannelConfig &c);

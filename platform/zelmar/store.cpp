@@ -7,14 +7,16 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <glib/gstdio.h>
 
-#include "common.h"
+#include "error.h"
+#include "fd.h"
+#include "lock.h"
+#include "state_text.h"
 #include "holders.h"
 #include "live.h"
 
@@ -23,7 +25,7 @@ namespace zelmar_sim
 namespace
 {
 
-constexpr off_t MAX_STATE_SIZE = 16 << 20;
+constexpr gsize MAX_STATE_SIZE = 16 << 20;
 
 std::string dir_of(const std::string &path)
 {
@@ -39,27 +41,6 @@ gint64 real_time_us()
     };
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<gint64>(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
-}
-
-// The lock is held for some microseconds at a time: trying again for a
-// while, giving way to other threads in between, spares most waits the
-// wake-up of a process asleep on the lock, which takes longer.
-bool lock(int fd, Access access)
-{
-    const int op = access == Access::write ? LOCK_EX : LOCK_SH;
-    const gint64 until = g_get_monotonic_time() + 50;
-    while (g_get_monotonic_time() < until) {
-        if (flock(fd, op | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        sched_yield();
-    }
-    while (flock(fd, op) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
 }
 
 // Reads up to `length` bytes at `offset`, fewer at the end of the file.
@@ -103,7 +84,7 @@ bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &b
 {
     std::string bytes;
     if (!pread_all(fd, bytes, 4096, 0) || !decode_live_header(bytes.data(), bytes.size(), header) ||
-        header.follows != follows || header.length > static_cast<guint64>(MAX_STATE_SIZE))
+        header.follows != follows || header.length > MAX_STATE_SIZE)
         return false;
     if (header.offset + header.length <= bytes.size())
         block.assign(bytes, header.offset, header.length);
@@ -112,36 +93,7 @@ bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &b
     return live_hash(block.data(), block.size()) == header.block_hash;
 }
 
-// The state file's text and which file it is; `missing` without one.
-gboolean read_text(const std::string &path, std::string &text, FileId &id, bool &missing,
-                   GError **error)
-{
-    // Non-blocking, so that a FIFO or a device at the path cannot hang the
-    // open; it is refused below as not a regular file.
-    Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    missing = file.fd < 0 && errno == ENOENT;
-    if (missing)
-        return TRUE;
-    struct stat st {
-    };
-    if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-        fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
-             g_strerror(errno));
-        return FALSE;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size > MAX_STATE_SIZE) {
-        fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
-             path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
-        return FALSE;
-    }
-    if (!pread_all(file.fd, text, static_cast<size_t>(st.st_size), 0)) {
-        fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
-             g_strerror(errno));
-        return FALSE;
-    }
-    id = file_id(st);
-    return TRUE;
-}
+constexpr FileKind STATE_FILE{"the state file", MAX_STATE_SIZE, ERROR_STATE, false};
 
 // Whether a change must be synced to disk: it touches presets or groups.
 bool durable_change(const State &before, const State &after)
@@ -209,16 +161,6 @@ gboolean write_state(const std::string &path, const std::string &dir, const std:
     return TRUE;
 }
 
-// Opens the lock file for flock(), which needs no write access (writers open
-// it for writing, for the live state), or creates it. Non-blocking, so that
-// a FIFO there cannot hang us.
-int open_lock(const std::string &lock_path, bool writing, bool create)
-{
-    const int flags =
-        (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    return open(lock_path.c_str(), flags, 0600);
-}
-
 // Whether a failure to make a file means only that the folder takes none.
 bool folder_refuses(int err)
 {
@@ -239,7 +181,7 @@ gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, State &state, GErr
 {
     struct stat st {
     };
-    const bool exists = stat(path_.c_str(), &st) == 0;
+    const bool exists = lstat(path_.c_str(), &st) == 0;
     snap.follows = exists ? file_id(st) : FileId{};
     // The live copy goes with the state file as it is now and with its text:
     // when that is the text known, the file itself need not be read.
@@ -264,7 +206,7 @@ gboolean Store::load_base(gint64 now, GError **error)
     std::string text;
     FileId id;
     bool missing = false;
-    if (!read_text(path_, text, id, missing, error))
+    if (!read_file_text(path_, STATE_FILE, text, id, missing, error))
         return FALSE;
     if (missing) {
         base_ = Base{true, FileId{}, 0, initial_state(*config_, now)};
@@ -331,11 +273,14 @@ gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GEr
 
 gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
 {
+    // One bound for the whole call, however many times it takes the lock.
+    const gint64 deadline =
+        g_get_monotonic_time() + static_cast<gint64>(config_->lock_timeout * G_USEC_PER_SEC);
     if (access == Access::write)
-        return attempt(Access::write, fn, error, nullptr);
+        return attempt(Access::write, fn, deadline, error, nullptr);
     bool gone = false;
     g_autoptr(GError) local = nullptr;
-    const gboolean ok = attempt(Access::read, fn, &local, &gone);
+    const gboolean ok = attempt(Access::read, fn, deadline, &local, &gone);
     if (!gone) {
         if (local != nullptr)
             g_propagate_error(error, g_steal_pointer(&local));
@@ -343,16 +288,16 @@ gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
     }
     // A read that finds processes gone makes their cleanup a change: as a
     // writer, or where the folder takes no change, in this answer alone.
-    if (attempt(Access::write, fn, nullptr, nullptr))
+    if (attempt(Access::write, fn, deadline, nullptr, nullptr))
         return TRUE;
-    return attempt(Access::read, fn, error, nullptr);
+    return attempt(Access::read, fn, deadline, error, nullptr);
 }
 
-gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *gone)
+gboolean Store::open_lock(bool writing, Fd &lock_file, GError **error)
 {
-    const bool writing = access == Access::write;
     const std::string lock_path = path_ + ".lock";
-    Fd lock_file(open_lock(lock_path, writing, false));
+    g_autoptr(GError) refused = nullptr;
+    lock_file.fd = open_lock_file(lock_path, writing, false, &refused);
     if (lock_file.fd < 0 && errno == ENOENT) {
         // A read needs no folder: without one there is no state file either.
         if (g_mkdir_with_parents(dir_.c_str(), 0700) != 0 && writing) {
@@ -362,14 +307,18 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
         }
         // Something other than a file at the path is refused before a lock
         // file is made beside it.
+        std::string text;
+        FileId id;
+        bool missing = false;
         struct stat st {
         };
-        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
-                 path_.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
-            return FALSE;
-        }
-        lock_file.fd = open_lock(lock_path, writing, true);
+        if (lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return read_file_text(path_, STATE_FILE, text, id, missing, error);
+        lock_file.fd = open_lock_file(lock_path, writing, true, &refused);
+    }
+    if (refused != nullptr) {
+        g_propagate_error(error, g_steal_pointer(&refused));
+        return FALSE;
     }
     // In a folder that takes no lock file, a read goes without the lock: the
     // state file is only ever replaced whole, by rename.
@@ -380,15 +329,34 @@ gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *
              writing ? "written" : "made", dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
+    return TRUE;
+}
+
+gboolean Store::attempt(Access access, const StateFn &fn, gint64 deadline, GError **error,
+                        bool *gone)
+{
+    const bool writing = access == Access::write;
+    Fd lock_file(-1);
+    if (!open_lock(writing, lock_file, error))
+        return FALSE;
     // The processes the state named at the last call are looked at before
     // the lock is taken, so that it is held for less time; one that ends
     // meanwhile is cleaned up after at the next call.
     std::vector<Process> alive;
     std::copy_if(named_.begin(), named_.end(), std::back_inserter(alive),
                  [](const Process &p) { return !process_gone(p); });
-    if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
-        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path_.c_str(),
-             lock_path.c_str(), g_strerror(errno));
+    if (lock_file.fd >= 0 && !lock_until(lock_file.fd, writing, deadline)) {
+        if (errno == EWOULDBLOCK) {
+            const std::string holders = lock_holders(lock_file.fd);
+            fail(error, ERROR_BUSY,
+                 "the state file %s stayed locked for %g s: its lock file %s.lock is held by %s; "
+                 "try again, or set ZELMAR_SIM_LOCK_TIMEOUT to the seconds to wait",
+                 path_.c_str(), config_->lock_timeout, path_.c_str(),
+                 holders.empty() ? "another process" : holders.c_str());
+        } else {
+            fail(error, ERROR_STATE, "cannot lock the state file %s through %s.lock: %s",
+                 path_.c_str(), path_.c_str(), g_strerror(errno));
+        }
         return FALSE;
     }
     // The time is taken under the lock, so that changes are stamped in the

@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include "config.h"
+#include "fd.h"
 #include "live.h"
 #include "state.h"
 
@@ -69,7 +70,10 @@ class Store
     // One locked read (and write) of the state, after the cleanup of what
     // processes that are gone left (holders.h). For a read with `gone` set,
     // a cleanup to be made stops it: *gone is set and nothing is done.
-    gboolean attempt(Access access, const StateFn &fn, GError **error, bool *gone);
+    gboolean attempt(Access access, const StateFn &fn, gint64 deadline, GError **error, bool *gone);
+    // Opens (or makes) the lock file; leaves it at -1 for a read where the
+    // folder takes no lock file.
+    gboolean open_lock(bool writing, Fd &lock_file, GError **error);
     gboolean read(int lock_fd, gint64 now, Snapshot &snap, State &state, GError **error);
     // Reads the state file into base_ (a fresh camera when there is none),
     // parsing it unless its text is the one known.

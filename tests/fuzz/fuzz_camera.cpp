@@ -11,7 +11,7 @@
 
 #include "config.h"
 #include "fuzz_support.h"
-#include "state.h"
+#include "state_text.h"
 #include "zelmar.h"
 
 namespace
