@@ -18,14 +18,14 @@ G_BEGIN_DECLS
  *
  * The error domain of the functions below.
  */
-#define ZELMAR_SIM_ERROR (zelmar_sim_error_quark ())
+#define ZELMAR_SIM_ERROR (zelmar_sim_error_quark())
 
 /**
  * zelmar_sim_error_quark:
  *
  * Returns: the quark of the virtual camera's error domain.
  */
-GQuark zelmar_sim_error_quark (void);
+GQuark zelmar_sim_error_quark(void);
 
 /**
  * zelmar_sim_advance:
@@ -42,7 +42,7 @@ GQuark zelmar_sim_error_quark (void);
  *   is real, when @seconds is negative, NaN or infinite, or when the camera
  *   could not be read or written.
  */
-gboolean zelmar_sim_advance (gdouble seconds, GError **error);
+gboolean zelmar_sim_advance(gdouble seconds, GError **error);
 
 /**
  * zelmar_sim_time:
@@ -55,7 +55,7 @@ gboolean zelmar_sim_advance (gdouble seconds, GError **error);
  * Returns: %TRUE on success; %FALSE with @error set (and @seconds untouched)
  *   when the camera's clock is real or the camera could not be read.
  */
-gboolean zelmar_sim_time (gdouble *seconds, GError **error);
+gboolean zelmar_sim_time(gdouble *seconds, GError **error);
 
 /**
  * zelmar_sim_set_failures:
@@ -70,7 +70,7 @@ gboolean zelmar_sim_time (gdouble *seconds, GError **error);
  * Returns: %TRUE on success; %FALSE with @error set, and the rules in force
  *   unchanged, when @rules cannot be read.
  */
-gboolean zelmar_sim_set_failures (const gchar *rules, GError **error);
+gboolean zelmar_sim_set_failures(const gchar *rules, GError **error);
 
 G_END_DECLS
 

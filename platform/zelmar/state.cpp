@@ -34,6 +34,31 @@ bool valid_name(const char *name, gsize max, bool allow_empty)
     return true;
 }
 
+std::string group_fault(const Group &g, const State &state)
+{
+    if (g.id < 0 || g.id >= state.next_group_id)
+        return "group id beyond next_group_id";
+    if (state.groups.size() >= static_cast<size_t>(MAX_GROUPS))
+        return "too many groups";
+    if (!valid_name(g.name.c_str(), MAX_NAME, true) || g.name.size() != std::strlen(g.name.c_str()))
+        return "not a valid name";
+    if (g.users < 1)
+        return "no users";
+    if (g.holders.size() > static_cast<size_t>(g.users))
+        return "more holders than users";
+    for (const Process &p : g.holders) {
+        if (p.pid < 1)
+            return "a holder without a process";
+    }
+    for (const Group &other : state.groups) {
+        if (other.name == g.name)
+            return "two groups of the same name";
+        if (other.id == g.id)
+            return "two groups of the same id";
+    }
+    return {};
+}
+
 State initial_state(const Config &config, gint64 now)
 {
     State state;

@@ -63,7 +63,17 @@ struct Group {
     bool operator==(const Group &) const = default;
 };
 
+// The camera's clock: real (wall-clock microseconds) or manual (camera
+// microseconds since the clock started, moved on only when told).
+struct Clock {
+    bool manual = false;
+    gint64 time = 0; // manual: the camera's time now
+
+    bool operator==(const Clock &) const = default;
+};
+
 struct State {
+    Clock clock;
     gint32 next_group_id = 0;
     std::vector<Group> groups;
     std::vector<ChannelState> channels;
@@ -76,6 +86,10 @@ State initial_state(const Config &config, gint64 now);
 Limits pan_limits(const ChannelConfig &c);
 Limits tilt_limits(const ChannelConfig &c);
 Limits zoom_limits(const ChannelConfig &c);
+
+// What is wrong with `group` as one more group of `state`, whose groups are
+// those read before it; "" when nothing is. Its numbers are in range.
+std::string group_fault(const Group &group, const State &state);
 
 // Whether a preset or group name is acceptable: valid UTF-8 without control
 // characters, at most `max` bytes; preset names must not be empty.

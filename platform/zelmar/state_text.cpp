@@ -354,15 +354,10 @@ bool read_group(Reader &r, const char *name, gint64 id, State &state)
     }
     if (!r.ok())
         return false;
-    if (group.holders.size() > static_cast<size_t>(group.users)) {
-        r.bad(g, "holders", "more holders than users");
+    const std::string fault = group_fault(group, state);
+    if (!fault.empty()) {
+        r.bad(g, "name", fault);
         return false;
-    }
-    for (const Group &other : state.groups) {
-        if (other.name == group.name) {
-            r.bad(g, "name", "two groups of the same name");
-            return false;
-        }
     }
     state.groups.push_back(std::move(group));
     return true;
@@ -406,6 +401,11 @@ std::string state_to_text(const State &state)
     w.integer("format", STATE_FORMAT);
     w.integer("channels", static_cast<gint64>(state.channels.size()));
     w.integer("next_group_id", state.next_group_id);
+    if (state.clock.manual) {
+        w.key("clock");
+        w.text += "manual\n";
+        w.integer("time", state.clock.time);
+    }
     for (const Group &group : state.groups) {
         w.group("group ", group.id);
         w.string("name", group.name);
@@ -452,7 +452,7 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
 
     Reader r(f, error);
     State state;
-    r.only("camera", {"format", "channels", "next_group_id"});
+    r.only("camera", {"format", "channels", "next_group_id", "clock", "time"});
     const gint64 version = r.integer("camera", "format", 0, G_MAXINT32);
     if (r.ok() && version != STATE_FORMAT)
         r.bad("camera", "format", format("format %" G_GINT64_FORMAT " is not known", version));
@@ -463,6 +463,16 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
                      " channels, but %s has %zu; use another ZELMAR_SIM_STATE",
                      channels, config.source.c_str(), config.channels.size()));
     state.next_group_id = static_cast<gint32>(r.integer("camera", "next_group_id", 0, G_MAXINT32));
+    // A camera with a manual clock says so; without the key it is real.
+    if (r.has("camera", "clock")) {
+        const std::string clock = r.text("camera", "clock");
+        if (clock == "manual")
+            state.clock.manual = true;
+        else if (clock != "real")
+            r.bad("camera", "clock", format("“%s” is not real or manual", clock.c_str()));
+    }
+    if (r.has("camera", "time"))
+        state.clock.time = r.integer("camera", "time", 0, MAX_TIME);
     state.channels.resize(config.channels.size());
 
     // Groups first: the queues refer to them.
@@ -477,11 +487,7 @@ gboolean state_from_text(const char *text, gsize length, const Config &config, S
             if (parse_group_name(name, "group ", 1, n)) {
                 if (pass == 1)
                     continue;
-                if (n[0] >= state.next_group_id ||
-                    state.groups.size() >= static_cast<size_t>(MAX_GROUPS))
-                    r.bad(name, "name", "group id beyond next_group_id, or too many groups");
-                else
-                    read_group(r, name, n[0], state);
+                read_group(r, name, n[0], state);
             } else if (parse_group_name(name, "channel ", 1, n)) {
                 if (pass == 0)
                     continue;

@@ -16,6 +16,7 @@
 #include "error.h"
 #include "fd.h"
 #include "lock.h"
+#include "queue.h"
 #include "state_text.h"
 #include "holders.h"
 #include "live.h"
@@ -80,26 +81,30 @@ bool pwrite_all(int fd, const std::string &data, guint64 offset)
 
 // The live block in the lock file when it follows the state file `follows`.
 // One read takes the header and, but for a large state, the block after it.
-bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &block)
+LiveRead read_live(int fd, const FileId &follows, LiveHeader &header, std::string &block,
+                   int &version)
 {
     std::string bytes;
-    if (!pread_all(fd, bytes, 4096, 0) || !decode_live_header(bytes.data(), bytes.size(), header) ||
-        header.follows != follows || header.length > MAX_STATE_SIZE)
-        return false;
+    if (!pread_all(fd, bytes, 4096, 0))
+        return LiveRead::none;
+    const LiveRead found = decode_live_header(bytes.data(), bytes.size(), header, version);
+    if (found != LiveRead::ok)
+        return found;
+    if (header.follows != follows || header.length > MAX_STATE_SIZE)
+        return LiveRead::none;
     if (header.offset + header.length <= bytes.size())
         block.assign(bytes, header.offset, header.length);
     else if (!pread_all(fd, block, header.length, header.offset) || block.size() != header.length)
-        return false;
-    return live_hash(block.data(), block.size()) == header.block_hash;
+        return LiveRead::none;
+    return live_hash(block.data(), block.size()) == header.block_hash ? LiveRead::ok
+                                                                      : LiveRead::none;
 }
 
 constexpr FileKind STATE_FILE{"the state file", MAX_STATE_SIZE, ERROR_STATE, false};
 
-// Whether a change must be synced to disk: it touches presets or groups.
+// Whether a change must be synced to disk: it touches presets.
 bool durable_change(const State &before, const State &after)
 {
-    if (before.next_group_id != after.next_group_id || before.groups != after.groups)
-        return true;
     for (size_t i = 0; i < before.channels.size(); i++) {
         if (before.channels[i].presets != after.channels[i].presets)
             return true;
@@ -185,19 +190,29 @@ gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, State &state, GErr
     snap.follows = exists ? file_id(st) : FileId{};
     // The live copy goes with the state file as it is now and with its text:
     // when that is the text known, the file itself need not be read.
-    const bool has_live = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode)) &&
-                          read_live(lock_fd, snap.follows, snap.header, snap.block);
+    int version = 0;
+    const LiveRead found = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode))
+                               ? read_live(lock_fd, snap.follows, snap.header, snap.block, version)
+                               : LiveRead::none;
+    if (found == LiveRead::unknown) {
+        fail(error, ERROR_STATE,
+             "the lock file %s.lock holds the camera's live state in version %d, and this virtual "
+             "camera knows version %d and those before; it is left as it is: use the same "
+             "virtual camera in every process on the state file %s",
+             path_.c_str(), version, LIVE_VERSION, path_.c_str());
+        return FALSE;
+    }
     const auto follows_base = [&] {
-        return has_live && base_.known && base_.id == snap.follows &&
+        return found == LiveRead::ok && base_.known && base_.id == snap.follows &&
                base_.hash == snap.header.text_hash;
     };
     if (!follows_base() && !load_base(now, error))
         return FALSE;
     state = base_.state;
     // A live copy that does not apply is replaced at the next change.
-    snap.live = follows_base() && decode_live_motion(snap.block, state);
+    snap.live = follows_base() && decode_live(snap.block, state);
     if (!snap.live)
-        snap.block = encode_live_motion(state);
+        snap.block = encode_live(state);
     return TRUE;
 }
 
@@ -244,7 +259,7 @@ bool Store::write_live(int lock_fd, const Snapshot &snap, const std::string &blo
 
 gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GError **error)
 {
-    const std::string block = encode_live_motion(state);
+    const std::string block = encode_live(state);
     if (!durable_change(base_.state, state)) {
         if (block == snap.block)
             return TRUE; // nothing changed
@@ -301,6 +316,7 @@ gboolean Store::open_lock(bool writing, Fd &lock_file, GError **error)
     if (lock_file.fd < 0 && errno == ENOENT) {
         // A read needs no folder: without one there is no state file either.
         if (g_mkdir_with_parents(dir_.c_str(), 0700) != 0 && writing) {
+            folder_refused_ = folder_refuses(errno);
             fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s",
                  dir_.c_str(), g_strerror(errno));
             return FALSE;
@@ -323,6 +339,7 @@ gboolean Store::open_lock(bool writing, Fd &lock_file, GError **error)
     // In a folder that takes no lock file, a read goes without the lock: the
     // state file is only ever replaced whole, by rename.
     if (lock_file.fd < 0 && (writing || !folder_refuses(errno))) {
+        folder_refused_ = folder_refuses(errno);
         fail(error, ERROR_STATE,
              "cannot %s the state file %s: its lock file %s cannot be %s in the folder %s: %s",
              writing ? "change" : "read", path_.c_str(), lock_path.c_str(),
@@ -336,6 +353,7 @@ gboolean Store::attempt(Access access, const StateFn &fn, gint64 deadline, GErro
                         bool *gone)
 {
     const bool writing = access == Access::write;
+    folder_refused_ = false;
     Fd lock_file(-1);
     if (!open_lock(writing, lock_file, error))
         return FALSE;
@@ -371,9 +389,43 @@ gboolean Store::attempt(Access access, const StateFn &fn, gint64 deadline, GErro
         *gone = true;
         return FALSE;
     }
-    if (!fn(state, now, error))
+    if (writing) {
+        if (!fn(state, now, error))
+            return FALSE;
+        return write(lock_file.fd, snap, state, error);
+    }
+    // What reads see of the registrations this process made where the
+    // folder takes none.
+    for (const Group &g : local_) {
+        if (std::none_of(state.groups.begin(), state.groups.end(),
+                         [&](const Group &other) { return other.name == g.name; }))
+            state.groups.push_back(g);
+    }
+    return fn(state, now, error);
+}
+
+gboolean Store::add_local_group(const char *name, gint32 priority, gint32 poll_timeout,
+                                gint32 flags, gint32 control_timeout, gint32 &id, GError **error)
+{
+    // Ids of their own, far above those of the state, count up.
+    State own;
+    own.groups = local_;
+    own.next_group_id = FIRST_LOCAL_ID + local_next_;
+    if (!add_group(own, name, priority, poll_timeout, flags, control_timeout, Process{}, id, error))
         return FALSE;
-    return !writing || write(lock_file.fd, snap, state, error);
+    local_next_ = own.next_group_id - FIRST_LOCAL_ID;
+    local_ = std::move(own.groups);
+    return TRUE;
+}
+
+bool Store::remove_local_group(gint32 id)
+{
+    State own;
+    own.groups = local_;
+    if (!remove_group(own, id, 0, Process{}, nullptr))
+        return false;
+    local_ = std::move(own.groups);
+    return true;
 }
 
 std::string default_state_path(const char *config_path)

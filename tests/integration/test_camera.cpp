@@ -186,6 +186,9 @@ TEST_F(Camera, BuiltInDefaultNeedsNoEnvironment)
 
     // The state goes under $XDG_STATE_HOME once something changes.
     EXPECT_GE(add_group("app"), 0);
+    EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state.lock").c_str(), G_FILE_TEST_EXISTS));
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
     EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state").c_str(), G_FILE_TEST_EXISTS));
 }
 
@@ -869,19 +872,20 @@ guint64 bits(double v)
     return out;
 }
 
-// Moves and queue requests go to the live copy in the lock file; presets and
-// groups replace the state file. A live copy that does not check out (a power
-// cut, a torn write, values no state may hold) gives way to the state file.
+// Moves, queue requests and registrations go to the live copy in the lock
+// file; presets replace the state file. A live copy that does not check out
+// (a power cut, a torn write, values no state may hold) gives way to the
+// state file.
 TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
 {
     start();
     add_group("app");
     Err err;
     const std::string lock = state_path() + ".lock";
-    const std::string durable = read_file(state_path());
     ASSERT_TRUE(move(1, "app", {1, 20}, {}, {}, 100, err.out())) << err.message();
     ASSERT_TRUE(comes_to_rest());
-    EXPECT_EQ(read_file(state_path()), durable) << "a move is not synced to the state file";
+    EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS))
+        << "neither a registration nor a move makes a state file";
     gint32 number = 0;
     ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()));
     const std::string with_preset = read_file(state_path());
@@ -889,10 +893,12 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     ASSERT_TRUE(move(1, "app", {1, 40}, {}, {}, 100, err.out()));
     ASSERT_TRUE(comes_to_rest());
     EXPECT_EQ(status().pan, 40.0f);
+    EXPECT_EQ(read_file(state_path()), with_preset);
 
     // The header's second and third words: where the current block is.
     const std::string live = read_file(lock);
     ASSERT_GE(live.size(), 24u);
+    EXPECT_EQ(live.substr(0, 8), "ZSLIVE3\n");
     guint64 offset = 0, length = 0;
     std::memcpy(&offset, live.data() + 8, 8);
     std::memcpy(&length, live.data() + 16, 8);
@@ -903,23 +909,31 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     };
     std::string flipped = live;
     flipped[offset + length / 2] ^= 1;
-    // The block's words: the channel count, then for channel 1 seven words
-    // for each of pan, tilt and zoom (mode, origin, since, target, velocity,
-    // owner pid and start), the grant time and the queue's length.
+    // The block's words: the clock (2), the next group id, the group count,
+    // then group "app": id, priority, poll and control timeouts around the
+    // flags, users, the name's length, the name (one word), the holder
+    // count and the holder (2); the channel count (word 15), then for
+    // channel 1 seven words for each of pan, tilt and zoom (mode, origin,
+    // since, target, velocity, owner pid and start), the grant time and the
+    // queue's length (word 38).
     const Case cases[] = {
         {"an empty lock file", ""},
         {"a torn header", live.substr(0, 40)},
         {"a torn block", live.substr(0, offset + length - 10)},
         {"a changed block", flipped},
-        {"another channel count", rehashed(live, [](auto &w) { w[0] = 2; })},
-        {"an unknown mode", rehashed(live, [](auto &w) { w[1] = 7; })},
-        {"a position that is no number", rehashed(live, [](auto &w) { w[2] = bits(NAN); })},
+        {"a block of the version before", "ZSLIVE2\n" + live.substr(8)},
+        {"another channel count", rehashed(live, [](auto &w) { w[15] = 2; })},
+        {"an unknown mode", rehashed(live, [](auto &w) { w[16] = 7; })},
+        {"a position that is no number", rehashed(live, [](auto &w) { w[17] = bits(NAN); })},
         {"a move to a target without speed",
-         rehashed(live, [](auto &w) { w[1] = 1, w[5] = bits(0); })},
+         rehashed(live, [](auto &w) { w[16] = 1, w[20] = bits(0); })},
+        {"a group without users", rehashed(live, [](auto &w) { w[9] = 0; })},
+        {"a group name that is not text", rehashed(live, [](auto &w) { w[11] = 0xFFFF; })},
+        {"more holders than users", rehashed(live, [](auto &w) { w[12] = 2; })},
         {"a queued group that does not exist",
          rehashed(live,
                   [](auto &w) {
-                      w[23] = 1, w.insert(w.end(), {99, 1, 1});
+                      w[38] = 1, w.insert(w.end(), {99, 1, 1});
                   })},
         {"a word too many", rehashed(live, [](auto &w) { w.push_back(0); })},
     };
@@ -934,22 +948,52 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     }
 
     // A block remade as above is taken when it holds a valid state.
-    write_file(lock, rehashed(live, [](auto &w) { w[1] = 0, w[2] = bits(30); }));
+    write_file(lock, rehashed(live, [](auto &w) { w[16] = 0, w[17] = bits(30); }));
     zelmar_cleanup();
     ASSERT_TRUE(zelmar_init());
     EXPECT_EQ(status().pan, 30.0f);
 
-    // A state file replaced by anyone wins over the live copy that followed
-    // the one before.
+    // A state file replaced or removed by anyone wins over the live copy
+    // that followed the one before.
     write_file(lock, live);
     zelmar_cleanup();
     ASSERT_TRUE(zelmar_init());
     EXPECT_EQ(status().pan, 40.0f);
-    write_file(state_path(), durable);
-    zelmar_cleanup();
-    ASSERT_TRUE(zelmar_init());
+    write_file(state_path(), with_preset);
+    EXPECT_EQ(status().pan, 20.0f);
+    write_file(lock, live);
+    g_unlink(state_path().c_str());
     EXPECT_EQ(status().pan, 0.0f);
-    EXPECT_TRUE(presets(1, "app").entries.empty());
+    ZelmarPreset **array = nullptr;
+    guint16 count = 0;
+    EXPECT_FALSE(zelmar_query_presets(1, "app", 0, 0, &array, &count, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << "a fresh camera: no groups";
+}
+
+// A block of a version this camera does not know is another camera's: every
+// call fails, naming both versions, and the lock file is left as it is.
+TEST_F(Camera, LiveBlockOfAnUnknownVersionIsRefused)
+{
+    start();
+    add_group("app");
+    zelmar_cleanup();
+    const std::string lock = state_path() + ".lock";
+    const std::string later = "ZSLIVE7\n" + read_file(lock).substr(8);
+    write_file(lock, later);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("the lock file " + lock +
+                           " holds the camera's live state in version 7, "
+                           "and this virtual camera knows version 3"),
+              std::string::npos)
+        << printed;
+    Err err;
+    gint32 id = 0;
+    EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
+    EXPECT_TRUE(err.is(ERROR_STATE));
+    EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+    EXPECT_EQ(read_file(lock), later);
 }
 
 // An application killed with SIGKILL leaves nothing behind past the next
@@ -1022,12 +1066,17 @@ TEST_F(Camera, StateWithoutHoldersStillLoads)
     start();
     const gint32 id = add_group("app");
     EXPECT_EQ(add_group("app"), id);
+    // A preset change writes the groups of the moment into the state file;
+    // without the lock file, they are read from there.
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
     zelmar_cleanup();
     std::string old = read_file(state_path());
     const auto at = old.find("holders=");
     ASSERT_NE(at, std::string::npos);
     old.erase(at, old.find('\n', at) + 1 - at);
     write_file(state_path(), old);
+    g_unlink((state_path() + ".lock").c_str());
     ASSERT_TRUE(zelmar_init());
     Err err;
     EXPECT_TRUE(move(1, "app", {1, 1}, {}, {}, 0, err.out())) << err.message();
@@ -1069,6 +1118,9 @@ void expect_refused_write(const Err &err, const std::string &dir)
         << m;
 }
 
+// In a read-only folder, queries answer and every change fails naming the
+// folder. A registration there is the process's own, so that an
+// application's start-up and its queries on behalf of its group still work.
 TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
 {
     start();
@@ -1087,14 +1139,27 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
                 _exit(SKIPPED);
             zelmar_cleanup();
             EXPECT_TRUE(zelmar_init());
+            gint32 id = -1;
+            Err err;
+            ASSERT_TRUE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()))
+                << err.message();
+            EXPECT_EQ(presets(1, "other").entries.size(), 1u);
             EXPECT_EQ(presets(1, "app").entries.size(), 1u);
             EXPECT_EQ(status().pan, 0.0f);
-            Err err;
-            EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+            QueueState q;
+            EXPECT_TRUE(queue(1, "other", 2, q, err.out())) << err.message();
+            EXPECT_EQ(q.pos, 0);
+            for (const char *group : {"app", "other"}) {
+                EXPECT_FALSE(move(1, group, {1, 10}, {}, {}, 0, err.out()));
+                expect_refused_write(err, dir_);
+            }
+            EXPECT_FALSE(zelmar_create_preset_name(1, "other", 0, "gate", &number, err.out()));
             expect_refused_write(err, dir_);
-            gint32 id = 0;
-            EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
+            EXPECT_FALSE(queue(1, "other", 0, q, err.out()));
             expect_refused_write(err, dir_);
+            EXPECT_TRUE(zelmar_remove_user_group(id, err.out())) << err.message();
+            EXPECT_FALSE(queue(1, "other", 2, q, err.out()));
+            EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << err.message();
         });
         if (exited(code, SKIPPED))
             GTEST_SKIP() << "cannot make a read-only folder here";
@@ -1104,7 +1169,7 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
         EXPECT_TRUE(hidden_files(dir_).empty());
     }
 
-    // Without a state file it is a fresh camera until the first change.
+    // Without a state file it is a fresh camera.
     g_unlink(state_path().c_str());
     const int code = in_child([&] {
         if (!make_read_only(dir_))
@@ -1113,8 +1178,10 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
         EXPECT_TRUE(zelmar_init());
         EXPECT_FALSE(moving());
         Err err;
-        gint32 id = 0;
-        EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
+        gint32 id = -1;
+        EXPECT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out())) << err.message();
+        EXPECT_TRUE(presets(1, "app").entries.empty());
+        EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
         expect_refused_write(err, dir_);
     });
     EXPECT_TRUE(exited(code));
