@@ -50,11 +50,15 @@ int open_lock_file(const std::string &path, bool writing, bool create, GError **
         errno = 0;
         return -1;
     }
-    if (file.fd < 0)
-        return -1;
     struct stat st {
     };
-    if (fstat(file.fd, &st) != 0)
+    // A folder there cannot be opened for writing: it is refused alike.
+    const int err = errno;
+    if (file.fd < 0 && (err == ENOENT || lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))) {
+        errno = err;
+        return -1;
+    }
+    if (file.fd >= 0 && fstat(file.fd, &st) != 0)
         return -1;
     if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         fail(error, ERROR_STATE,

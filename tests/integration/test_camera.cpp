@@ -25,7 +25,9 @@ using sandbox::eventually;
 using sandbox::exited;
 using sandbox::hidden_files;
 using sandbox::in_child;
+using sandbox::make_read_only;
 using sandbox::read_file;
+using sandbox::SKIPPED;
 using sandbox::write_file;
 
 constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
@@ -1084,28 +1086,6 @@ TEST_F(Camera, StateWithoutHoldersStillLoads)
     EXPECT_TRUE(zelmar_remove_user_group(id, err.out()));
     EXPECT_FALSE(zelmar_remove_user_group(id, err.out()));
 }
-
-// Makes `dir` read-only for this process and its children: a read-only bind
-// mount in a mount namespace of its own (and, for a user other than root, in
-// a user namespace of its own, where it may mount).
-bool make_read_only(const std::string &dir)
-{
-    if (geteuid() != 0) {
-        const std::string uid = "0 " + std::to_string(geteuid()) + " 1";
-        const std::string gid = "0 " + std::to_string(getegid()) + " 1";
-        if (unshare(CLONE_NEWUSER) != 0 ||
-            !g_file_set_contents("/proc/self/setgroups", "deny", -1, nullptr) ||
-            !g_file_set_contents("/proc/self/uid_map", uid.c_str(), -1, nullptr) ||
-            !g_file_set_contents("/proc/self/gid_map", gid.c_str(), -1, nullptr))
-            return false;
-    }
-    return unshare(CLONE_NEWNS) == 0 &&
-           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-}
-
-constexpr int SKIPPED = 77;
 
 // A change the folder refuses names the folder and the reason.
 void expect_refused_write(const Err &err, const std::string &dir)
