@@ -305,6 +305,72 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
     }
 }
 
+// The documented maximum of every setting is accepted, and one step beyond
+// it is not.
+TEST_F(Camera, EverySettingTakesItsDocumentedMaximum)
+{
+    const std::string top = "[camera]\nchannels=64\ntime_scale=1000000\nlock_timeout=3600\n"
+                            "[channel 1]\ncapabilities=0x3FF\npan_min=-360\npan_max=360\n"
+                            "tilt_min=-180\ntilt_max=180\nzoom_min=0\nzoom_max=19999\n"
+                            "max_pan_speed=10000\nmax_tilt_speed=10000\nmax_zoom_speed=1000000\n"
+                            "default_speed=100\nhome_pan=360\nhome_tilt=180\nhome_zoom=19999\n"
+                            "h_fov_wide=179\nh_fov_tele=179\naspect_ratio=10\nmax_presets=1000\n";
+    g_setenv("ZELMAR_SIM_TIME_SCALE", "1000000", TRUE);
+    g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "3600", TRUE);
+    start(top);
+    EXPECT_EQ(zelmar_get_num_video_channels(), 64);
+    ZelmarPtzCapabilities *caps = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x3FFu);
+    EXPECT_EQ(caps->max_pan_speed, 10000);
+    EXPECT_EQ(caps->max_zoom_speed, 1000000);
+    g_free(caps);
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 360.0f);
+    EXPECT_EQ(s.tilt, 180.0f);
+    EXPECT_EQ(s.zoom, 19999);
+    EXPECT_NEAR(s.h_fov, 179.0, 1e-3);
+    EXPECT_EQ(add_group("app"), 0);
+
+    const char *beyond[][2] = {
+        {"channels=64", "channels=65"},
+        {"time_scale=1000000", "time_scale=1000001"},
+        {"lock_timeout=3600", "lock_timeout=3601"},
+        {"pan_max=360", "pan_max=361"},
+        {"tilt_max=180", "tilt_max=181"},
+        {"zoom_max=19999", "zoom_max=20000"},
+        {"max_pan_speed=10000", "max_pan_speed=10001"},
+        {"max_tilt_speed=10000", "max_tilt_speed=10001"},
+        {"max_zoom_speed=1000000", "max_zoom_speed=1000001"},
+        {"default_speed=100", "default_speed=101"},
+        {"h_fov_wide=179", "h_fov_wide=180"},
+        {"aspect_ratio=10", "aspect_ratio=10.01"},
+        {"max_presets=1000", "max_presets=1001"},
+    };
+    for (const auto &change : beyond) {
+        SCOPED_TRACE(change[1]);
+        std::string text = top;
+        text.replace(text.find(change[0]), std::strlen(change[0]), change[1]);
+        zelmar_cleanup();
+        configure(text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(path("camera.conf") + ":"), std::string::npos) << printed;
+    }
+    for (const char *setting : {"ZELMAR_SIM_TIME_SCALE=1000001", "ZELMAR_SIM_LOCK_TIMEOUT=3601"}) {
+        SCOPED_TRACE(setting);
+        const std::string name(setting, std::strchr(setting, '=') - setting);
+        zelmar_cleanup();
+        configure(top);
+        g_setenv(name.c_str(), std::strchr(setting, '=') + 1, TRUE);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(name + ": "), std::string::npos);
+        g_unsetenv(name.c_str());
+    }
+}
+
 TEST_F(Camera, MissingConfigurationAndBadSettings)
 {
     g_setenv("ZELMAR_SIM_CONFIG", path("nowhere.conf").c_str(), TRUE);
@@ -395,6 +461,13 @@ TEST_F(Camera, ContinuousMoveRunsUntilStoppedOrALimit)
     EXPECT_FALSE(moving()); // resting against the lower tilt limit
     EXPECT_EQ(status().pan, stopped);
     EXPECT_LT(stopped, 180.0f);
+
+    // Into the upper pan limit: it stops there and reports not moving.
+    ASSERT_TRUE(move(1, "app", {3, 100}, {}, {}, 0, err.out())) << err.message();
+    EXPECT_TRUE(moving());
+    ASSERT_TRUE(eventually([&] { return status().pan == 180.0f; }));
+    EXPECT_FALSE(moving());
+    EXPECT_EQ(status().pan_aux, 0u);
 }
 
 TEST_F(Camera, SpeedZeroMeansTheDefaultSpeed)
@@ -528,6 +601,37 @@ TEST_F(Camera, PresetsRoundTrip)
     EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
 }
 
+// Names with backslashes, escape letters and spaces at either end come back
+// unchanged, through the live copy and through the state file's text.
+TEST_F(Camera, NamesWithBackslashesComeBackUnchanged)
+{
+    start();
+    const std::string names[] = {"dir\\new", "x\\s", "c:\\\\", "\\", " lead", "trail ", "a\\tb"};
+    std::vector<gint32> ids;
+    for (const std::string &name : names)
+        ids.push_back(add_group(name.c_str()));
+    gint32 number = 0;
+    for (const std::string &name : names) {
+        Err err;
+        ASSERT_TRUE(
+            zelmar_create_preset_name(1, names[0].c_str(), 0, name.c_str(), &number, err.out()))
+            << err.message();
+    }
+    for (const bool from_text : {false, true}) {
+        SCOPED_TRACE(from_text ? "from the state file" : "from the live copy");
+        zelmar_cleanup();
+        if (from_text)
+            g_unlink((state_path() + ".lock").c_str());
+        ASSERT_TRUE(zelmar_init());
+        for (size_t i = 0; i < std::size(names); i++)
+            EXPECT_EQ(add_group(names[i].c_str()), ids[i]) << "the same group: " << names[i];
+        const Presets list = presets(1, names[0].c_str());
+        ASSERT_EQ(list.entries.size(), std::size(names));
+        for (size_t i = 0; i < std::size(names); i++)
+            EXPECT_EQ(list.entries[i].name, names[i]);
+    }
+}
+
 TEST_F(Camera, PresetsAreLimitedAndEmptyListsAreNull)
 {
     start("[camera]\ntime_scale=10\n[channel 1]\nmax_presets=2\n");
@@ -652,6 +756,37 @@ TEST_F(Camera, TheHolderControlsTheChannelOthersWait)
     EXPECT_TRUE(err.is(ERROR_INVALID));
     EXPECT_FALSE(queue(2, "a", 0, q, err.out()));
     EXPECT_TRUE(err.is(ERROR_NO_CHANNEL));
+}
+
+// Waiting groups queue by priority, and first come, first served among
+// groups of the same priority.
+TEST_F(Camera, GroupsOfEqualPriorityQueueInTheirOrder)
+{
+    start();
+    const struct {
+        const char *name;
+        gint32 priority;
+        gint32 place; // when it asks
+    } arrivals[] = {{"a", 0, 1}, {"b", 0, 2}, {"c", 0, 3}, {"d", 5, 2}, {"e", 5, 3}, {"f", 0, 6}};
+    Err err;
+    QueueState q;
+    for (const auto &g : arrivals) {
+        add_group(g.name, 60, 180, g.priority);
+        ASSERT_TRUE(queue(1, g.name, 0, q, err.out())) << err.message();
+        EXPECT_EQ(q.pos, g.place) << g.name;
+    }
+    const char *order[] = {"a", "d", "e", "b", "c", "f"};
+    for (int i = 0; i < 6; i++) {
+        ASSERT_TRUE(queue(1, order[i], 2, q, err.out()));
+        EXPECT_EQ(q.pos, i + 1) << order[i];
+    }
+    // Control passes on in that order.
+    ASSERT_TRUE(queue(1, "a", 1, q, err.out()));
+    ASSERT_TRUE(queue(1, "d", 1, q, err.out()));
+    for (int i = 2; i < 6; i++) {
+        ASSERT_TRUE(queue(1, order[i], 2, q, err.out()));
+        EXPECT_EQ(q.pos, i - 1) << order[i];
+    }
 }
 
 TEST_F(Camera, TimeoutsHandControlOn)
