@@ -175,6 +175,18 @@ class Reader
         return true;
     }
 
+    bool get_clock(const std::string &group, const char *key, bool &manual, GError **err)
+    {
+        if (!has(group, key))
+            return true;
+        const std::string text = value(group, key);
+        if (!parse_clock(text.c_str(), manual)) {
+            error(err, group, key, format("“%s” is not real or manual", text.c_str()));
+            return false;
+        }
+        return true;
+    }
+
     // "16:9" or a plain ratio such as 1.7778.
     bool get_aspect(const std::string &group, const char *key, double &out, GError **err)
     {
@@ -203,7 +215,7 @@ class Reader
     const std::string &path_;
 };
 
-const std::set<std::string> CAMERA_KEYS = {"channels", "time_scale", "lock_timeout"};
+const std::set<std::string> CAMERA_KEYS = {"channels", "time_scale", "lock_timeout", "clock"};
 const std::set<std::string> CHANNEL_KEYS = {
     "ptz",           "capabilities",   "pan_min",        "pan_max",
     "tilt_min",      "tilt_max",       "zoom_min",       "zoom_max",
@@ -326,6 +338,15 @@ bool parse_time_scale(const char *text, double &out)
     return true;
 }
 
+bool parse_clock(const char *text, bool &manual)
+{
+    const std::string t = strip(text != nullptr ? text : "");
+    if (t != "real" && t != "manual")
+        return false;
+    manual = t == "manual";
+    return true;
+}
+
 bool parse_lock_timeout(const char *text, double &out)
 {
     double v = 0;
@@ -383,7 +404,8 @@ gboolean load_config(const char *path, Config &out, GError **error)
     ok = ok && r.get_int("camera", "channels", 1, MAX_CHANNELS, channels, error) &&
          r.get_double("camera", "time_scale", 0, MAX_TIME_SCALE, false, config.time_scale, error) &&
          r.get_double("camera", "lock_timeout", 0, MAX_LOCK_TIMEOUT, true, config.lock_timeout,
-                      error);
+                      error) &&
+         r.get_clock("camera", "clock", config.manual_clock, error);
     if (ok && highest > channels) {
         const auto it = index.groups.find(format("channel %d", highest));
         fail(error, ERROR_CONFIG, "%s:%d: group “channel %d” is beyond the %d channels of [camera]",

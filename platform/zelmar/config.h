@@ -39,6 +39,7 @@ struct Config {
     std::string source = "the built-in default configuration";
     double time_scale = 1.0;
     double lock_timeout = 5.0; // real seconds a call waits for the state file's lock
+    bool manual_clock = false; // the clock moves only when told (time_scale is 1)
     std::vector<ChannelConfig> channels{ChannelConfig{}};
 };
 
@@ -55,6 +56,8 @@ gboolean load_config(const char *path, Config &out, GError **error);
 bool parse_time_scale(const char *text, double &out);
 // Parses a lock timeout in seconds (0 to MAX_LOCK_TIMEOUT; 0 tries once).
 bool parse_lock_timeout(const char *text, double &out);
+// Parses a clock: "real" or "manual".
+bool parse_clock(const char *text, bool &manual);
 
 } // namespace zelmar_sim
 

@@ -23,6 +23,7 @@ enum ErrorCode {
     ERROR_FULL,        // no room for another preset or group
     ERROR_INJECTED,    // failure asked for through ZELMAR_SIM_FAIL
     ERROR_BUSY,        // the state file's lock stayed taken for the lock timeout
+    ERROR_REAL_CLOCK,  // a control of the manual clock on a camera whose clock is real
 };
 
 // Sets an error of the camera's domain; the message is formatted.

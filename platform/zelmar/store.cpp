@@ -224,7 +224,9 @@ gboolean Store::load_base(gint64 now, GError **error)
     if (!read_file_text(path_, STATE_FILE, text, id, missing, error))
         return FALSE;
     if (missing) {
-        base_ = Base{true, FileId{}, 0, initial_state(*config_, now)};
+        // A fresh camera; a manual clock starts at 0.
+        base_ = Base{true, FileId{}, 0, initial_state(*config_, config_->manual_clock ? 0 : now)};
+        base_.state.clock.manual = config_->manual_clock;
         return TRUE;
     }
     const guint64 hash = live_hash(text.data(), text.size());
@@ -378,12 +380,22 @@ gboolean Store::attempt(Access access, const StateFn &fn, gint64 deadline, GErro
         return FALSE;
     }
     // The time is taken under the lock, so that changes are stamped in the
-    // order they are made.
-    const gint64 now = real_time_us();
+    // order they are made; a manual clock's time is the camera's own.
+    const gint64 real_now = real_time_us();
     Snapshot snap;
     State state;
-    if (!read(lock_file.fd, now, snap, state, error))
+    if (!read(lock_file.fd, real_now, snap, state, error))
         return FALSE;
+    if (state.clock.manual != config_->manual_clock) {
+        fail(error, ERROR_CONFIG,
+             "the state file %s is of a camera whose clock is %s, and the clock of this process "
+             "is %s (ZELMAR_SIM_CLOCK, or clock under [camera] of %s): give every process on "
+             "one state file the same clock, or set ZELMAR_SIM_STATE to another file",
+             path_.c_str(), state.clock.manual ? "manual" : "real",
+             config_->manual_clock ? "manual" : "real", config_->source.c_str());
+        return FALSE;
+    }
+    const gint64 now = state.clock.manual ? state.clock.time : real_now;
     named_ = named_processes(state);
     if (drop_gone(state, *config_, now, alive) && gone != nullptr) {
         *gone = true;
@@ -428,8 +440,9 @@ bool Store::remove_local_group(gint32 id)
     return true;
 }
 
-std::string default_state_path(const char *config_path)
+std::string default_state_path(const char *config_path, bool manual_clock)
 {
+    const std::string suffix = manual_clock ? "-manual.state" : ".state";
     // Read afresh each time (GLib's own lookups are cached for the process).
     const char *xdg = g_getenv("XDG_STATE_HOME");
     const char *home = g_getenv("HOME");
@@ -440,10 +453,10 @@ std::string default_state_path(const char *config_path)
                            : std::string(home) + "/.local/state";
     base += "/zelmar-sim/";
     if (config_path == nullptr)
-        return base + "camera.state";
+        return base + "camera" + suffix;
     g_autofree gchar *absolute = g_canonicalize_filename(config_path, nullptr);
     g_autofree gchar *digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute, -1);
-    return base + "camera-" + std::string(digest, 12) + ".state";
+    return base + "camera-" + std::string(digest, 12) + suffix;
 }
 
 } // namespace zelmar_sim

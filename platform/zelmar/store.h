@@ -111,8 +111,10 @@ class Store
 
 // The default state file: $XDG_STATE_HOME, else ~/.local/state, then
 // zelmar-sim/camera.state for the built-in configuration or
-// zelmar-sim/camera-<digest of the configuration's path>.state.
-std::string default_state_path(const char *config_path);
+// zelmar-sim/camera-<digest of the configuration's path>.state; with a
+// manual clock camera-manual.state or camera-<digest>-manual.state, so that
+// a manual clock never takes over a real-time camera.
+std::string default_state_path(const char *config_path, bool manual_clock);
 
 } // namespace zelmar_sim
 
