@@ -122,9 +122,11 @@ gboolean init_camera()
             result += " (ZELMAR_SIM_FAIL)";
         else if (!ok)
             result += format(": %s", error->message);
-        c.trace.line(format("zelmar_init() -> %s; %zu channel(s) from %s, state %s, time_scale %g",
-                            result.c_str(), c.config.channels.size(), c.config.source.c_str(),
-                            c.state_path.c_str(), c.config.time_scale));
+        c.trace.line(
+            format("zelmar_init() -> %s; %zu channel(s) from %s, state %s, %s", result.c_str(),
+                   c.config.channels.size(), c.config.source.c_str(), c.state_path.c_str(),
+                   c.config.manual_clock ? "manual clock"
+                                         : format("time_scale %g", c.config.time_scale).c_str()));
     }
     return ok;
 }
