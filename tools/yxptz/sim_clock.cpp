@@ -30,9 +30,15 @@ bool advance_camera_clock(gint64 micros, GError **error)
 std::optional<gint64> manual_clock_micros()
 {
     gint64 micros = 0;
-    if (!read_camera_clock(&micros, nullptr))
+    if (!zelmar_sim_clock_is_manual() || !read_camera_clock(&micros, nullptr))
         return std::nullopt;
     return micros;
+}
+
+bool camera_clock_is_manual()
+{
+    // From this process's settings alone: the camera is not read.
+    return zelmar_sim_clock_is_manual();
 }
 
 #else
@@ -42,11 +48,11 @@ std::optional<gint64> manual_clock_micros()
     return std::nullopt;
 }
 
-#endif
-
 bool camera_clock_is_manual()
 {
-    return manual_clock_micros().has_value();
+    return false;
 }
+
+#endif
 
 } // namespace yxptz

@@ -18,7 +18,7 @@ namespace yxptz
 // the library then reports).
 std::optional<gint64> manual_clock_micros();
 
-// Whether the camera's clock is manual.
+// Whether the settings of this process give the camera a manual clock.
 bool camera_clock_is_manual();
 
 #if YXPTZ_SIM
