@@ -3,11 +3,16 @@
 namespace yxptz
 {
 
+void report_programming_error(const char *function, const char *expression) noexcept
+{
+    g_return_if_fail_warning(nullptr, function, expression);
+}
+
 bool entry_check(GError **error, const char *function) noexcept
 {
     if (error == nullptr || *error == nullptr)
         return true;
-    g_return_if_fail_warning(G_LOG_DOMAIN, function, "error == NULL || *error == NULL");
+    report_programming_error(function, "error == NULL || *error == NULL");
     return false;
 }
 

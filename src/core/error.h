@@ -9,8 +9,13 @@
 namespace yxptz
 {
 
+// GLib's critical of a programming error ("function: assertion 'expression'
+// failed"), always with no log domain: an application's tests expect the
+// criticals of the library in the default domain.
+void report_programming_error(const char *function, const char *expression) noexcept;
+
 // The entry check: a slot that already holds an error is a programming error.
-// Emits GLib's critical naming `function` and answers false.
+// Emits the critical naming `function` and answers false.
 bool entry_check(GError **error, const char *function) noexcept;
 
 // Sets an error of the library's domain (the message is taken literally).

@@ -75,7 +75,7 @@ bool check_result_slot(Out **out, const char *function, const char *expression, 
                        GError **error) noexcept
 {
     if (out == nullptr) {
-        g_return_if_fail_warning(G_LOG_DOMAIN, function, expression);
+        report_programming_error(function, expression);
         return false;
     }
     return *out == nullptr || parameter_error(error, message);

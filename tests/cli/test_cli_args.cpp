@@ -1,6 +1,7 @@
 // The parts of the yxptz command that need no library: decimal conversion
 // and the reading of the command line.
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,12 +12,16 @@
 
 #include "args.h"
 #include "decimal.h"
+#include "fixed.h"
 #include "text.h"
+#include "values.h"
 
 using namespace yxptz;
 
 namespace
 {
+
+constexpr Range FULL{INT32_MIN, INT32_MAX};
 
 struct DecimalCase {
     const char *text;
@@ -85,7 +90,7 @@ TEST(DecimalToFixed, ConvertsExactlyWithHalvesAwayFromZero)
     for (const DecimalCase &c : cases) {
         SCOPED_TRACE(c.text);
         YXPTZFixed value = 0x5A5A5A5A;
-        EXPECT_EQ(decimal_to_fixed(c.text, INT32_MIN, INT32_MAX, &value), c.status);
+        EXPECT_EQ(fixed_from_decimal_nearest(c.text, FULL, &value), c.status);
         EXPECT_EQ(value, c.status == ParseStatus::ok ? c.value : 0x5A5A5A5A);
     }
 }
@@ -94,15 +99,17 @@ TEST(DecimalToFixed, AppliesTheRangeToTheRoundedValue)
 {
     YXPTZFixed value = 0;
     const YXPTZFixed one = 0x10000;
-    EXPECT_EQ(decimal_to_fixed("1", -one, one, &value), ParseStatus::ok);
-    EXPECT_EQ(decimal_to_fixed("-1", -one, one, &value), ParseStatus::ok);
+    EXPECT_EQ(fixed_from_decimal_nearest("1", {-one, one}, &value), ParseStatus::ok);
+    EXPECT_EQ(fixed_from_decimal_nearest("-1", {-one, one}, &value), ParseStatus::ok);
     // Rounds down onto the limit.
-    EXPECT_EQ(decimal_to_fixed("1.000007", -one, one, &value), ParseStatus::ok);
+    EXPECT_EQ(fixed_from_decimal_nearest("1.000007", {-one, one}, &value), ParseStatus::ok);
     EXPECT_EQ(value, one);
     // Rounds up past it.
-    EXPECT_EQ(decimal_to_fixed("1.00000763", -one, one, &value), ParseStatus::out_of_range);
-    EXPECT_EQ(decimal_to_fixed("-1.00000763", -one, one, &value), ParseStatus::out_of_range);
-    EXPECT_EQ(decimal_to_fixed("-0.00001", 0, one, &value), ParseStatus::out_of_range);
+    EXPECT_EQ(fixed_from_decimal_nearest("1.00000763", {-one, one}, &value),
+              ParseStatus::out_of_range);
+    EXPECT_EQ(fixed_from_decimal_nearest("-1.00000763", {-one, one}, &value),
+              ParseStatus::out_of_range);
+    EXPECT_EQ(fixed_from_decimal_nearest("-0.00001", {0, one}, &value), ParseStatus::out_of_range);
 }
 
 TEST(DecimalToScaled, ReadsOtherScales)
@@ -165,48 +172,131 @@ TEST(FormatFixed, ReadsBackAsTheSameWord)
                 continue;
             const YXPTZFixed value = static_cast<YXPTZFixed>(v);
             YXPTZFixed back = 0;
-            ASSERT_EQ(decimal_to_fixed(format_fixed(value), INT32_MIN, INT32_MAX, &back),
+            ASSERT_EQ(fixed_from_decimal_nearest(format_fixed(value), FULL, &back),
                       ParseStatus::ok);
             ASSERT_EQ(back, value) << format_fixed(value);
         }
     }
 }
 
-// A float from the camera becomes the same word on every architecture:
-// nearest step, halves away from zero, and nothing beyond the type.
-TEST(FloatToFixed, RoundsAndRefusesWhatTheTypeCannotHold)
+// Every converter of 16.16 values the tools use, on the same inputs: the
+// decimal reader of the command, the JSON number reader of the view, and
+// the conversions of doubles, floats and whole numbers. Nearest step and
+// halves away from zero everywhere; the text readers refuse what the range
+// cannot hold, the double saturates short of YX_PTZ_MOVEMENT_NO_VALUE, the
+// float gives nothing.
+TEST(Fixed, EveryConverterOnTheSameInputs)
 {
-    const float inf = std::numeric_limits<float>::infinity();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double below_half_step = std::nextafter(0x1p-17, 0.0);
+    using Word = std::optional<std::int64_t>;
+    const Word none;
     const struct {
-        float value;
-        std::optional<std::int64_t> word;
+        const char *decimal;
+        const char *json;
+        double value; // also as a float
+        std::optional<gint32> whole;
+        Word from_text; // both readers, over the whole type
+        std::int64_t from_double;
+        Word from_float;
     } cases[] = {
-        {0.0f, 0},
-        {-0.0f, 0},
-        {0.5f, 0x8000},
-        {-12.25f, -0xC4000},
-        {0x1p-17f, 1}, // half a step
-        {-0x1p-17f, -1},
-        {0x1p-18f, 0},
-        {0x3p-17f, 2}, // one and a half steps
-        {32767.998046875f, 0x7FFFFF80},
-        {-32768.0f, INT32_MIN},
-        {32768.0f, std::nullopt},
-        {-32768.00390625f, std::nullopt},
-        {40000.0f, std::nullopt}, // wrapped to a negative word before
-        {1e10f, std::nullopt},
-        {-1e30f, std::nullopt},
-        {inf, std::nullopt},
-        {-inf, std::nullopt},
-        {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+        {"0", "0", 0.0, 0, 0, 0, 0},
+        {"-0", "-0.0e-0", -0.0, std::nullopt, 0, 0, 0},
+        {"1.5", "15E-1", 1.5, std::nullopt, 0x18000, 0x18000, 0x18000},
+        {"-12.25", "-1.225e1", -12.25, std::nullopt, -0xC4000, -0xC4000, -0xC4000},
+        {"45", "4.5E+1", 45.0, 45, 45 << 16, 45 << 16, 45 << 16},
+        {"-360", "-360", -360.0, -360, -360 * 65536, -360 * 65536, -360 * 65536},
+        // Halves of a step round away from zero: 0.5 -> 1, 1.5 -> 2, 2.5 -> 3.
+        {"0.00000762939453125", "7.62939453125e-6", 0x1p-17, std::nullopt, 1, 1, 1},
+        {"-0.00000762939453125", "-7.62939453125E-6", -0x1p-17, std::nullopt, -1, -1, -1},
+        {"0.00002288818359375", "2.288818359375e-5", 0x3p-17, std::nullopt, 2, 2, 2},
+        {"0.00003814697265625", "3.814697265625e-5", 0x5p-17, std::nullopt, 3, 3, 3},
+        {"0.000003814697265625", "3.814697265625e-6", 0x1p-18, std::nullopt, 0, 0, 0},
+        // Just below a half; as a float it is the half itself.
+        {"0.0000076293945312499999", "7.6293945312499999e-6", below_half_step, std::nullopt, 0, 0,
+         1},
+        {"0.1", "1e-1", 0.1, std::nullopt, 6554, 6554, 6554},
+        {"0.000000000000000000001", "1e-21", 1e-21, std::nullopt, 0, 0, 0},
+        // Exact in double, unlike the library's single-precision conversion.
+        {"128.0000152587890625", "1.280000152587890625e2", 128.0000152587890625, std::nullopt,
+         0x800001, 0x800001, 0x800001},
+        // The ends of the type.
+        {"32767.9999847412109375", "3.27679999847412109375e4", 32767.9999847412109375, std::nullopt,
+         INT32_MAX, INT32_MAX - 1, none},
+        {"32768", "3.2768e4", 32768.0, std::nullopt, none, INT32_MAX - 1, none},
+        {"-32768", "-32768", -32768.0, -32768, INT32_MIN, INT32_MIN, INT32_MIN},
+        {"-32768.00000762939453125", "-3276800000762939453125e-17", -32768.00000762939453125,
+         std::nullopt, none, INT32_MIN, INT32_MIN},
+        {"99999999999999999999", "1e400", inf, std::nullopt, none, INT32_MAX - 1, none},
+        {"-99999999999999999999", "-1e999999999999999999999", -inf, std::nullopt, none, INT32_MIN,
+         none},
+        {"nan", "NaN", std::nan(""), std::nullopt, none, 0, none},
+    };
+    const Range full{INT32_MIN, INT32_MAX};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.decimal);
+        const auto read = [&](auto reader, const char *text) -> Word {
+            YXPTZFixed word = 0;
+            return reader(text, full, &word) == ParseStatus::ok ? Word(word) : none;
+        };
+        EXPECT_EQ(read(fixed_from_decimal_nearest, c.decimal), c.from_text);
+        EXPECT_EQ(read(fixed_from_json_number_nearest, c.json), c.from_text) << c.json;
+        EXPECT_EQ(fixed_from_double_nearest(c.value), c.from_double);
+        const std::optional<YXPTZFixed> from_float =
+            fixed_from_float_nearest(static_cast<float>(c.value));
+        EXPECT_EQ(from_float ? Word(*from_float) : none, c.from_float);
+        if (c.whole) {
+            EXPECT_EQ(fixed_from_int(*c.whole), c.from_text);
+        }
+        // Each word back: exactly as a double, and as its text.
+        if (c.from_text) {
+            const auto text_word = static_cast<YXPTZFixed>(*c.from_text);
+            EXPECT_EQ(fixed_to_double(text_word) * 65536.0, static_cast<double>(text_word));
+            EXPECT_EQ(read(fixed_from_decimal_nearest, format_fixed(text_word).c_str()),
+                      c.from_text);
+        }
+    }
+}
+
+// The JSON reader takes JSON's own number syntax and nothing else, applies
+// the range to the rounded value and never wraps.
+TEST(Fixed, JsonNumbersKeepToTheirSyntaxAndRange)
+{
+    for (const char *text : {"",         "-",         "+1",  "01",  "-01", ".5",    "1.",
+                             "1.e5",     "1e",        "1e+", "1E-", " 1",  "1 ",    "0x10",
+                             "Infinity", "-Infinity", "1,5", "1_0", "--1", "1e5.5", "\xd9\xa1"}) {
+        YXPTZFixed word = 0x5A5A5A5A;
+        EXPECT_EQ(fixed_from_json_number_nearest(text, PAN_TILT_DEGREES, &word),
+                  ParseStatus::malformed)
+            << text;
+        EXPECT_EQ(word, 0x5A5A5A5A);
+    }
+    const std::string tiny = "0." + std::string(5000, '0') + "9";
+    const std::string long_exponent = "1e" + std::string(5000, '0') + "2";
+    const struct {
+        std::string text;
+        Range range;
+        ParseStatus status;
+        YXPTZFixed word;
+    } cases[] = {
+        {"360", PAN_TILT_DEGREES, ParseStatus::ok, 360 << 16},
+        {"3.6e2", PAN_TILT_DEGREES, ParseStatus::ok, 360 << 16},
+        {"360.0000076293945312", PAN_TILT_DEGREES, ParseStatus::ok, 360 << 16},
+        {"360.00000762939453125", PAN_TILT_DEGREES, ParseStatus::out_of_range, 0},
+        {"-1e-7", ZOOM_ABSOLUTE, ParseStatus::ok, 0},
+        {"-1e-5", ZOOM_ABSOLUTE, ParseStatus::out_of_range, 0},
+        {"100000e-5", SPEED, ParseStatus::ok, 0x10000},
+        {"1e5", PAN_TILT_DEGREES, ParseStatus::out_of_range, 0},
+        {"4294967296e-5", PAN_TILT_DEGREES, ParseStatus::out_of_range, 0}, // not 0 by wrapping
+        {"0e999999999999999999999999", PAN_TILT_DEGREES, ParseStatus::ok, 0},
+        {tiny, PAN_TILT_DEGREES, ParseStatus::ok, 0},
+        {long_exponent, PAN_TILT_DEGREES, ParseStatus::ok, 100 << 16},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.value);
-        const std::optional<YXPTZFixed> word = float_to_fixed(c.value);
-        ASSERT_EQ(word.has_value(), c.word.has_value());
-        if (word) {
-            EXPECT_EQ(*word, *c.word);
-        }
+        SCOPED_TRACE(c.text.substr(0, 40));
+        YXPTZFixed word = 0x5A5A5A5A;
+        EXPECT_EQ(fixed_from_json_number_nearest(c.text, c.range, &word), c.status);
+        EXPECT_EQ(word, c.status == ParseStatus::ok ? c.word : 0x5A5A5A5A);
     }
 }
 
@@ -485,8 +575,10 @@ TEST(CommandLine, QuotesArgumentsSafelyInMessages)
         EXPECT_FALSE(has_control(first)) << first;
     }
 
-    // The characters around the C1 range stay names.
-    for (const char *name : {"caf\xc3\xa9", "\xc2\xa0nbsp", "\xe2\x80\xa8"}) {
+    // The characters around the C1 range and the invisible format
+    // characters stay names.
+    for (const char *name : {"caf\xc3\xa9", "\xc2\xa0nbsp", "\xe2\x80\xa7", "\xe2\x80\xaf",
+                             "\xe2\x81\xa5", "\xef\xbb\xbe"}) {
         const Parsed p = parse({"preset", "add", name});
         EXPECT_EQ(p.result, ParseResult::run) << p.text;
     }

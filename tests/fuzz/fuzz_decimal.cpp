@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decimal.h"
+#include "fixed.h"
 #include "fuzz_support.h"
 
 using namespace yxptz;
@@ -185,7 +186,7 @@ void check_float(const char *bytes)
 {
     float value = 0;
     std::memcpy(&value, bytes, sizeof value);
-    const std::optional<YXPTZFixed> got = float_to_fixed(value);
+    const std::optional<YXPTZFixed> got = fixed_from_float_nearest(value);
     const double steps = std::round(static_cast<double>(value) * 65536.0);
     const bool fits = steps >= -2147483648.0 && steps < 2147483648.0; // false for NaN
     FUZZ_CHECK(got.has_value() == fits, "%a: %s", static_cast<double>(value),
@@ -207,9 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check_scaled(bytes, 1, 1, G_MAXINT32);
     YXPTZFixed fixed = 0;
     const Reference want = reference(bytes, 65536, -360 * 65536, 360 * 65536);
-    const ParseStatus status = decimal_to_fixed(bytes, -360 * 65536, 360 * 65536, &fixed);
+    const ParseStatus status =
+        fixed_from_decimal_nearest(bytes, Range{-360 * 65536, 360 * 65536}, &fixed);
     FUZZ_CHECK(status == want.status && (status != ParseStatus::ok || fixed == want.value),
-               "decimal_to_fixed disagrees");
+               "fixed_from_decimal_nearest disagrees");
 
     // Any scale and range the first twelve bytes give, read from the rest;
     // the range keeps to what whole parts up to 10^12 can meet.

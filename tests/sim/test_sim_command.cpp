@@ -218,7 +218,7 @@ TEST_F(Sim, WaitsAreRefusedOnAManualClock)
         EXPECT_EQ(r.status, 2) << args[0] << "\n" << r.out << r.err;
         EXPECT_TRUE(contains(r.err, "advance it with 'yxptz sim advance SECONDS'")) << r.err;
         if (args[0] == "--json") {
-            EXPECT_TRUE(contains(r.out, "{\"error\":{\"operation\":\"--wait\"")) << r.out;
+            EXPECT_TRUE(contains(r.out, "{\"error\":{\"operation\":\"usage\"")) << r.out;
         }
     }
     ok({"sim", "advance", "10"});

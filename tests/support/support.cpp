@@ -18,7 +18,10 @@ void capture(const gchar *domain, GLogLevelFlags level, const gchar *message, gp
     if ((level & G_LOG_LEVEL_DEBUG) != 0 && g_strcmp0(domain, "yxpackage") == 0)
         return;
     std::lock_guard<std::mutex> guard(log_lock);
-    logs.push_back({domain != nullptr ? domain : "", level, message != nullptr ? message : ""});
+    std::optional<std::string> named;
+    if (domain != nullptr)
+        named = domain;
+    logs.push_back({named, level, message != nullptr ? message : ""});
 }
 
 // Installs the capture before any test runs.
@@ -40,14 +43,20 @@ std::vector<LogEntry> take_logs()
     return out;
 }
 
-void expect_entry_critical(const char *function)
+void expect_critical(const char *function, const char *expression)
 {
     const auto entries = take_logs();
     ASSERT_EQ(entries.size(), 1u) << "expected one critical from " << function;
     EXPECT_TRUE(entries[0].level & G_LOG_LEVEL_CRITICAL);
-    EXPECT_EQ(entries[0].domain, "yxptz");
+    EXPECT_FALSE(entries[0].domain.has_value())
+        << function << " logged in the domain \"" << entries[0].domain.value_or("") << "\"";
     EXPECT_EQ(entries[0].message,
-              std::string(function) + ": assertion 'error == NULL || *error == NULL' failed");
+              std::string(function) + ": assertion '" + expression + "' failed");
+}
+
+void expect_entry_critical(const char *function)
+{
+    expect_critical(function, "error == NULL || *error == NULL");
 }
 
 void ErrorSlot::preset()
@@ -94,7 +103,8 @@ void LibraryTest::SetUp()
 void LibraryTest::TearDown()
 {
     for (const auto &entry : take_logs())
-        ADD_FAILURE() << "unexpected GLib message: [" << entry.domain << "] " << entry.message;
+        ADD_FAILURE() << "unexpected GLib message: [" << entry.domain.value_or("no domain") << "] "
+                      << entry.message;
     destroy_singletons();
     zelmar_double::reset();
 }

@@ -3,6 +3,7 @@
 #ifndef YXPTZ_TEST_SUPPORT_H
 #define YXPTZ_TEST_SUPPORT_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace support
 inline constexpr char SERVICE_FAILED_SILENTLY[] = "The PTZ service failed without giving a reason";
 
 struct LogEntry {
-    std::string domain;
+    std::optional<std::string> domain; // nothing: logged with no domain (NULL)
     GLogLevelFlags level;
     std::string message;
 };
@@ -25,8 +26,12 @@ struct LogEntry {
 // Every GLib message logged since the last take(), oldest first.
 std::vector<LogEntry> take_logs();
 
-// Takes the logged messages and expects exactly one: the critical of the
-// entry check naming `function`.
+// Takes the logged messages and expects exactly one: GLib's critical
+// "function: assertion 'expression' failed", with no log domain, as an
+// application's g_test_expect_message (NULL, G_LOG_LEVEL_CRITICAL, …) sees it.
+void expect_critical(const char *function, const char *expression);
+
+// expect_critical() for the entry check of `function`.
 void expect_entry_critical(const char *function);
 
 // A GError * owned by the test.

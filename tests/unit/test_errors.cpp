@@ -43,3 +43,20 @@ TEST(ErrorPropagate, NullDestinationStillFreesTheServiceError)
     GError *service = g_error_new_literal(g_quark_from_static_string("svc"), 1, "busy");
     yx_ptz_error_propagate(nullptr, service, YX_PTZ_ERROR_CONTROL_QUEUE);
 }
+
+// An application's own GLib test expects the library's criticals in the
+// default domain: a critical in any other domain would abort the test here.
+TEST(Criticals, ReachAnApplicationsExpectationInTheDefaultDomain)
+{
+    ErrorSlot slot;
+    slot.preset();
+    g_test_expect_message(nullptr, G_LOG_LEVEL_CRITICAL,
+                          "yx_ptz_create: assertion 'error == NULL || *error == NULL' failed");
+    EXPECT_FALSE(yx_ptz_create(slot.out()));
+    g_test_expect_message(nullptr, G_LOG_LEVEL_CRITICAL,
+                          "yx_ptz_movement_handler_get_ptz_limits: assertion 'limits != NULL' "
+                          "failed");
+    EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_limits(1, 0, 0, nullptr, nullptr));
+    g_test_assert_expected_messages();
+    EXPECT_TRUE(support::take_logs().empty());
+}

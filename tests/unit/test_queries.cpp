@@ -314,17 +314,9 @@ TEST_F(Queries, NullResultAddress)
 {
     ErrorSlot slot;
     EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_status(1, 0, 0, nullptr, slot.out()));
-    auto logs = support::take_logs();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_TRUE(logs[0].level & G_LOG_LEVEL_CRITICAL);
-    EXPECT_EQ(logs[0].message,
-              "yx_ptz_movement_handler_get_ptz_status: assertion 'status != NULL' failed");
-
+    support::expect_critical("yx_ptz_movement_handler_get_ptz_status", "status != NULL");
     EXPECT_FALSE(yx_ptz_movement_handler_get_ptz_limits(1, 0, 0, nullptr, slot.out()));
-    logs = support::take_logs();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].message,
-              "yx_ptz_movement_handler_get_ptz_limits: assertion 'limits != NULL' failed");
+    support::expect_critical("yx_ptz_movement_handler_get_ptz_limits", "limits != NULL");
     EXPECT_NO_YX_ERROR(slot);
 
     slot.preset();

@@ -629,6 +629,12 @@ TEST_F(View, ShowsTheLibrarysMessageWhenAnotherGroupHoldsControl)
     ASSERT_TRUE(yx_ptz_control_queue_request(group, 1, YX_PTZ_CONTROL_QUEUE_DROP_CONTROL, &pos,
                                              &time_to_pos_one, &poll_time, nullptr));
     ASSERT_TRUE(yx_ptz_destroy(nullptr));
+    // A GET sends the camera nothing: the view learns its new place when it
+    // next keeps it, on a timer of its own.
+    const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
+    while (Document(get("/api/state").body).number("control.pos") != 1 &&
+           g_get_monotonic_time() < deadline)
+        g_usleep(20000);
     const Document holding(get("/api/state").body);
     EXPECT_EQ(holding.number("control.pos"), 1);
     EXPECT_TRUE(holding.flag("control.holder_is_view"));

@@ -1,12 +1,14 @@
-// The handlers of the command table: each calls the library and fills a
-// result, which the output renders.
+// The handlers of the command table: each asks the library layer, fills a
+// result and gives it to the output.
 #include "commands.h"
 
 #include <string>
 
-#include "decimal.h"
-#include "ops.h"
-#include "sim_clock.h"
+#include "fixed.h"
+#include "interrupt.h"
+#include "library.h"
+#include "output.h"
+#include "wait.h"
 
 namespace yxptz
 {
@@ -14,36 +16,41 @@ namespace
 {
 
 // Waits after a move when the command asks for it; the end goes to *move.
-int finish_wait(const Command &command, Output &out, const Target *target, MoveResult *move)
+int finish_wait(const Session &session, const Command &command, Output &out, const Target *target,
+                MoveResult *move)
 {
     if (!command.wait)
         return EXIT_OK;
     WaitOptions options;
     options.timeout_ms = command.timeout_ms;
     options.interval_ms = command.interval_ms;
-    options.show = !command.json;
-    options.target = target;
-    options.prefix = "  ";
-    Stopped stopped;
+    WaitDisplay display;
+    display.target = target;
+    WaitProgress last;
     g_autoptr(GError) error = nullptr;
-    switch (wait_until_still(command.channel, options, &stopped.at, &stopped.elapsed_ms, &error)) {
+    const WaitEnd end = wait_until_still(
+        session, command.channel, options,
+        [&](const WaitProgress &progress) { out.waiting(progress, display); }, &last, &error);
+    out.wait_ended();
+    switch (end) {
     case WaitEnd::failed:
         return out.fail("wait", error);
     case WaitEnd::timed_out:
-        return out.fail("wait", "still moving after " + format_seconds(stopped.elapsed_ms) + " s");
+        return out.fail("wait", "still moving after " + format_seconds(last.elapsed_ms) + " s");
     case WaitEnd::interrupted:
         return out.fail("wait", std::string("interrupted"), EXIT_INTERRUPTED);
     case WaitEnd::stopped:
         break;
     }
-    move->stopped = stopped;
+    move->stopped = Stopped{last.elapsed_ms, last.at};
     return EXIT_OK;
 }
 
-// The degrees of a unit-less pan or tilt (1.0 is 360 degrees).
-YXPTZFixed turns_to_degrees(YXPTZFixed value)
+// The degrees of a unit-less pan or tilt (1.0 is 360 degrees); exact for
+// the unit-less range of -1 to 1.
+YXPTZFixed degrees_of_turns(YXPTZFixed value)
 {
-    return static_cast<YXPTZFixed>(static_cast<gint64>(value) * 360);
+    return value == YX_PTZ_MOVEMENT_NO_VALUE ? value : static_cast<YXPTZFixed>(value * 360);
 }
 
 bool moves(YXPTZFixed speed)
@@ -51,7 +58,12 @@ bool moves(YXPTZFixed speed)
     return speed != 0 && speed != YX_PTZ_MOVEMENT_NO_VALUE;
 }
 
-MoveResult move_of(const Command &command, MoveKind kind)
+Move move_of(const Command &command)
+{
+    return Move{command.pan, command.tilt, command.zoom, command.speed, command.unitless};
+}
+
+MoveResult result_of(const Command &command, MoveKind kind)
 {
     MoveResult move;
     move.channel = command.channel;
@@ -66,34 +78,57 @@ MoveResult move_of(const Command &command, MoveKind kind)
 }
 
 // Where a preset lies, for the progress of a wait; false when unknown.
-bool preset_target(Session &session, const Command &command, Target *target)
+bool preset_target(const Session &session, const Command &command, Target *target)
 {
     std::vector<PresetEntry> presets;
-    if (!query_presets(session, command.channel, &presets, nullptr))
+    g_autoptr(GError) error = nullptr;
+    if (!session.presets(command.channel, &presets, &error))
         return false;
     for (const PresetEntry &preset : presets) {
         const bool found = command.preset.by_name ? preset.name == command.preset.name
                                                   : preset.number == command.preset.number;
         if (found) {
             // A position the type cannot hold is shown without a target.
-            target->pan = float_to_fixed(preset.pan).value_or(YX_PTZ_MOVEMENT_NO_VALUE);
-            target->tilt = float_to_fixed(preset.tilt).value_or(YX_PTZ_MOVEMENT_NO_VALUE);
+            target->pan = fixed_from_float_nearest(preset.pan).value_or(YX_PTZ_MOVEMENT_NO_VALUE);
+            target->tilt = fixed_from_float_nearest(preset.tilt).value_or(YX_PTZ_MOVEMENT_NO_VALUE);
             return true;
         }
     }
     return false;
 }
 
+// What info shows of one channel. A channel whose capabilities cannot be
+// read has no PTZ: in the list of every channel it is shown as such.
+int channel_info(const Session &session, const Command &command, gint channel, Output &out,
+                 ChannelInfo *info)
+{
+    const std::string which = " of channel " + std::to_string(channel);
+    g_autoptr(GError) error = nullptr;
+    info->channel = channel;
+    if (!session.capabilities(channel, &info->capabilities, &error)) {
+        if (!command.all_channels)
+            return out.fail("capabilities" + which, error);
+        info->reason = error->message;
+        return EXIT_OK;
+    }
+    if (!session.limits(channel, command.unitless, &info->limits, &error))
+        return out.fail("limits" + which, error);
+    if (!session.field_of_view(channel, &info->fov, &error))
+        return out.fail("field of view" + which, error);
+    info->ptz = true;
+    return EXIT_OK;
+}
+
 } // namespace
 
 // --- the handlers ----------------------------------------------------------
 
-int show_info(Session &, const Command &command, Output &out)
+int show_info(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
     InfoResult info;
     info.unitless = command.unitless;
-    info.channels = yx_ptz_get_num_video_channels(&error);
+    info.channels = session.channel_count(&error);
     if (info.channels < 0)
         return out.fail("channel count", error);
 
@@ -101,36 +136,29 @@ int show_info(Session &, const Command &command, Output &out)
     const gint last = command.all_channels ? info.channels : command.channel;
     for (gint channel = first; channel <= last; ++channel) {
         ChannelInfo one;
-        std::string operation;
-        if (!channel_info(channel, command.unitless, &one, &operation, &error)) {
-            // The whole list goes on past a channel without PTZ.
-            const bool without_ptz = operation.rfind("capabilities", 0) == 0;
-            if (!command.all_channels || !without_ptz)
-                return out.fail(operation, error);
-            one = ChannelInfo{channel, false, error->message, {}, {}, 0, 0};
-            g_clear_error(&error);
-        }
+        const int status = channel_info(session, command, channel, out, &one);
+        if (status != EXIT_OK)
+            return status;
         info.list.push_back(std::move(one));
     }
     out.done(std::move(info));
     return EXIT_OK;
 }
 
-int show_status(Session &, const Command &command, Output &out)
+int show_status(Session &session, const Command &command, Output &out)
 {
-    StatusResult status;
-    status.channel = command.channel;
-    status.unitless = command.unitless;
-    status.native_zoom = command.native_zoom;
-    gboolean moving = FALSE;
+    StatusResult result;
+    result.channel = command.channel;
+    result.unitless = command.unitless;
+    result.native_zoom = command.native_zoom;
+    Status status;
     g_autoptr(GError) error = nullptr;
-    if (!read_position(command.channel, command.unitless, command.native_zoom, &status.position,
-                       &error))
+    if (!session.status(command.channel, command.unitless, command.native_zoom, &status, &error))
         return out.fail("status", error);
-    if (!yx_ptz_movement_handler_is_ptz_moving(command.channel, &moving, &error))
+    if (!session.moving(command.channel, &result.moving, &error))
         return out.fail("moving flag", error);
-    status.moving = moving;
-    out.done(std::move(status));
+    result.position = status.position;
+    out.done(std::move(result));
     return EXIT_OK;
 }
 
@@ -138,24 +166,21 @@ int move(Session &session, const Command &command, Output &out)
 {
     const bool relative = command.action == Action::move_relative;
     g_autoptr(GError) error = nullptr;
-    if (!move_to(session, command.channel, relative, command.unitless, command.pan, command.tilt,
-                 command.zoom, command.speed, &error))
+    const bool moved = relative ? session.move_relative(command.channel, move_of(command), &error)
+                                : session.move_absolute(command.channel, move_of(command), &error);
+    if (!moved)
         return out.fail(relative ? "relative move" : "absolute move", error);
-    MoveResult move = move_of(command, relative ? MoveKind::relative : MoveKind::absolute);
+    MoveResult move = result_of(command, relative ? MoveKind::relative : MoveKind::absolute);
     out.progress(move);
 
     // Where an absolute move heads, in the degrees the progress shows.
     Target target;
     if (!relative) {
-        target.pan = command.unitless && command.pan != YX_PTZ_MOVEMENT_NO_VALUE
-                         ? turns_to_degrees(command.pan)
-                         : command.pan;
-        target.tilt = command.unitless && command.tilt != YX_PTZ_MOVEMENT_NO_VALUE
-                          ? turns_to_degrees(command.tilt)
-                          : command.tilt;
+        target.pan = command.unitless ? degrees_of_turns(command.pan) : command.pan;
+        target.tilt = command.unitless ? degrees_of_turns(command.tilt) : command.tilt;
         target.zoom = command.zoom;
     }
-    const int waited = finish_wait(command, out, relative ? nullptr : &target, &move);
+    const int waited = finish_wait(session, command, out, relative ? nullptr : &target, &move);
     if (waited != EXIT_OK)
         return waited;
     out.done(std::move(move));
@@ -165,10 +190,10 @@ int move(Session &session, const Command &command, Output &out)
 int move_continuous(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
-    if (!move_continuously(session, command.channel, command.pan, command.tilt, command.zoom,
-                           &error))
+    if (!session.move_continuous(command.channel, Speeds{command.pan, command.tilt, command.zoom},
+                                 &error))
         return out.fail("continuous move", error);
-    MoveResult move = move_of(command, MoveKind::continuous);
+    MoveResult move = result_of(command, MoveKind::continuous);
     out.progress(move);
     if (command.duration_ms < 0) {
         out.done(std::move(move));
@@ -178,8 +203,7 @@ int move_continuous(Session &session, const Command &command, Output &out)
     // Stopped also when interrupted, so that the camera does not run on.
     const bool slept = pause_ms(command.duration_ms);
     const bool pan_tilt = moves(command.pan) || moves(command.tilt);
-    if (!yx_ptz_movement_handler_continuous_stop(session.group(), command.channel, pan_tilt,
-                                                 moves(command.zoom), 0, nullptr, nullptr, &error))
+    if (!session.stop_continuous(command.channel, pan_tilt, moves(command.zoom), &error))
         return out.fail("stop", error);
     if (!slept)
         return out.fail("continuous move", std::string("interrupted"), EXIT_INTERRUPTED);
@@ -191,9 +215,7 @@ int move_continuous(Session &session, const Command &command, Output &out)
 int stop(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
-    if (!yx_ptz_movement_handler_continuous_stop(session.group(), command.channel,
-                                                 command.stop_pan_tilt, command.stop_zoom, 0,
-                                                 nullptr, nullptr, &error))
+    if (!session.stop_continuous(command.channel, command.stop_pan_tilt, command.stop_zoom, &error))
         return out.fail("stop", error);
     out.done(StopResult{command.channel, command.stop_pan_tilt, command.stop_zoom});
     return EXIT_OK;
@@ -202,13 +224,11 @@ int stop(Session &session, const Command &command, Output &out)
 int home(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
-    if (!yx_ptz_preset_handler_goto_home(session.group(), command.channel, command.speed,
-                                         YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr, nullptr,
-                                         &error))
+    if (!session.go_home(command.channel, command.speed, &error))
         return out.fail("home", error);
-    MoveResult move = move_of(command, MoveKind::home);
+    MoveResult move = result_of(command, MoveKind::home);
     out.progress(move);
-    const int waited = finish_wait(command, out, nullptr, &move);
+    const int waited = finish_wait(session, command, out, nullptr, &move);
     if (waited != EXIT_OK)
         return waited;
     out.done(std::move(move));
@@ -220,7 +240,7 @@ int preset_list(Session &session, const Command &command, Output &out)
     PresetListResult list;
     list.channel = command.channel;
     g_autoptr(GError) error = nullptr;
-    if (!query_presets(session, command.channel, &list.presets, &error))
+    if (!session.presets(command.channel, &list.presets, &error))
         return out.fail("preset list", error);
     out.done(std::move(list));
     return EXIT_OK;
@@ -230,9 +250,7 @@ int preset_add(Session &session, const Command &command, Output &out)
 {
     PresetResult added{command.channel, PresetChange::added, command.preset};
     g_autoptr(GError) error = nullptr;
-    if (!yx_ptz_preset_handler_create_preset_name(session.group(), command.channel,
-                                                  command.preset.name.c_str(), &added.preset.number,
-                                                  &error))
+    if (!session.add_preset(command.channel, command.preset.name, &added.preset.number, &error))
         return out.fail("preset add", error);
     out.done(std::move(added));
     return EXIT_OK;
@@ -241,26 +259,13 @@ int preset_add(Session &session, const Command &command, Output &out)
 int preset_change(Session &session, const Command &command, Output &out)
 {
     const bool set = command.action == Action::preset_set;
-    const PresetRef &preset = command.preset;
-    YXPTZControlQueueGroup *group = session.group();
-    const gchar *name = preset.name.c_str();
     g_autoptr(GError) error = nullptr;
-    gboolean done = FALSE;
-    if (set) {
-        done = preset.by_name
-                   ? yx_ptz_preset_handler_set_preset_name(group, command.channel, name, 0, &error)
-                   : yx_ptz_preset_handler_set_preset_number(group, command.channel, preset.number,
-                                                             0, &error);
-    } else {
-        done = preset.by_name
-                   ? yx_ptz_preset_handler_remove_preset_name(group, command.channel, name, &error)
-                   : yx_ptz_preset_handler_remove_preset_number(group, command.channel,
-                                                                preset.number, &error);
-    }
+    const bool done = set ? session.set_preset(command.channel, command.preset, &error)
+                          : session.remove_preset(command.channel, command.preset, &error);
     if (!done)
         return out.fail(set ? "preset set" : "preset remove", error);
-    out.done(
-        PresetResult{command.channel, set ? PresetChange::set : PresetChange::removed, preset});
+    out.done(PresetResult{command.channel, set ? PresetChange::set : PresetChange::removed,
+                          command.preset});
     return EXIT_OK;
 }
 
@@ -268,20 +273,12 @@ int preset_goto(Session &session, const Command &command, Output &out)
 {
     Target target;
     const bool known = command.wait && !command.json && preset_target(session, command, &target);
-    const PresetRef &preset = command.preset;
     g_autoptr(GError) error = nullptr;
-    const gboolean done =
-        preset.by_name ? yx_ptz_preset_handler_goto_preset_name(
-                             session.group(), command.channel, preset.name.c_str(), command.speed,
-                             YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr, nullptr, &error)
-                       : yx_ptz_preset_handler_goto_preset_number(
-                             session.group(), command.channel, preset.number, command.speed,
-                             YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr, nullptr, &error);
-    if (!done)
+    if (!session.go_to_preset(command.channel, command.preset, command.speed, &error))
         return out.fail("preset goto", error);
-    MoveResult move = move_of(command, MoveKind::preset);
+    MoveResult move = result_of(command, MoveKind::preset);
     out.progress(move);
-    const int waited = finish_wait(command, out, known ? &target : nullptr, &move);
+    const int waited = finish_wait(session, command, out, known ? &target : nullptr, &move);
     if (waited != EXIT_OK)
         return waited;
     out.done(std::move(move));
@@ -296,11 +293,9 @@ int queue(Session &session, const Command &command, Output &out)
         QueueAnswer answer;
         answer.request = request;
         g_autoptr(GError) error = nullptr;
-        answer.result = yx_ptz_control_queue_request(session.group(), command.channel, request,
-                                                     &answer.queue_pos, &answer.time_to_pos_one,
-                                                     &answer.poll_time, &error);
-        if (!answer.result)
+        if (!session.queue_request(command.channel, request, &answer.place, &error))
             return out.fail(std::string("queue ") + queue_request_name(request), error);
+        answer.result = TRUE;
         queue.answers.push_back(answer);
         out.progress(queue);
     }
@@ -308,87 +303,18 @@ int queue(Session &session, const Command &command, Output &out)
     return EXIT_OK;
 }
 
-int wait(Session &, const Command &command, Output &out)
+int wait(Session &session, const Command &command, Output &out)
 {
     Command waiting = command;
     waiting.wait = true;
     MoveResult move;
     move.channel = command.channel;
     move.kind = MoveKind::wait;
-    const int waited = finish_wait(waiting, out, nullptr, &move);
+    const int waited = finish_wait(session, waiting, out, nullptr, &move);
     if (waited != EXIT_OK)
         return waited;
     out.done(std::move(move));
     return EXIT_OK;
-}
-
-namespace
-{
-
-using Handler = int (*)(Session &session, const Command &command, Output &out);
-
-// The handler of each row of the command table, in the order of the rows.
-constexpr Handler HANDLERS[] = {
-#define YXPTZ_COMMAND(id, word, action_word, positional, options, check, handler, brief, summary)  \
-    handler,
-#include "table.def"
-#undef YXPTZ_COMMAND
-};
-
-// What of a command waits for the camera in real time, or nullptr.
-const char *real_time_wait(const Command &command)
-{
-    if (command.action == Action::demo)
-        return "demo";
-    if (command.action == Action::wait)
-        return "wait";
-    if (command.action == Action::move_continuous && command.duration_ms >= 0)
-        return "move cont --for";
-    return command.wait ? "--wait" : nullptr;
-}
-
-bool needs_session(Action action)
-{
-#if YXPTZ_SIM
-    return action != Action::sim_advance && action != Action::sim_time;
-#else
-    (void)action;
-    return true;
-#endif
-}
-
-int run(const Command &command, Output &out)
-{
-    // A camera whose clock is manual moves only when it is advanced, so such
-    // a wait would never end: refused before anything is sent.
-    if (const char *what = real_time_wait(command); what && camera_clock_is_manual())
-        return out.fail(what,
-                        std::string("the camera's clock is manual and stands still until it is "
-                                    "advanced: advance it with 'yxptz sim advance SECONDS' "
-                                    "instead of waiting"),
-                        EXIT_USAGE);
-    Session session;
-    if (!needs_session(command.action))
-        return HANDLERS[static_cast<std::size_t>(command.action)](session, command, out);
-    g_autoptr(GError) error = nullptr;
-    if (!session.start(&error))
-        return out.fail("start-up", error);
-    const int status = HANDLERS[static_cast<std::size_t>(command.action)](session, command, out);
-    g_clear_error(&error);
-    if (!session.stop(&error) && status == EXIT_OK)
-        return out.fail("shut-down", error);
-    return status;
-}
-
-} // namespace
-
-int run_command(const Command &command)
-{
-    catch_interrupts();
-    Output out(command.json);
-    const int status = run(command, out);
-    out.finish();
-    return status;
 }
 
 } // namespace yxptz

@@ -1,6 +1,6 @@
 #include "decimal.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -91,13 +91,91 @@ ParseStatus decimal_to_scaled(std::string_view text, std::uint32_t scale, std::i
     return ParseStatus::ok;
 }
 
-ParseStatus decimal_to_fixed(std::string_view text, YXPTZFixed min, YXPTZFixed max, YXPTZFixed *out)
+ParseStatus fixed_from_decimal_nearest(std::string_view text, Range range, YXPTZFixed *out)
 {
     std::int64_t value = 0;
-    const ParseStatus status = decimal_to_scaled(text, 65536, min, max, &value);
+    const ParseStatus status = decimal_to_scaled(text, 65536, range.min, range.max, &value);
     if (status == ParseStatus::ok)
         *out = static_cast<YXPTZFixed>(value);
     return status;
+}
+
+ParseStatus fixed_from_json_number_nearest(std::string_view text, Range range, YXPTZFixed *out)
+{
+    // The grammar first: sign, whole part without leading zeros, fraction,
+    // exponent.
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    const std::size_t whole_start = i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+    const std::string_view whole = text.substr(whole_start, i - whole_start);
+    if (whole.empty())
+        return ParseStatus::malformed;
+    std::string_view fraction;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t start = ++i;
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+        fraction = text.substr(start, i - start);
+        if (fraction.empty())
+            return ParseStatus::malformed;
+    }
+    // The exponent, held within a bound that is far beyond any digit count
+    // the text can have, so that it never wraps.
+    constexpr std::int64_t EXPONENT_BOUND = std::int64_t{1} << 40;
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            exponent_negative = text[i++] == '-';
+        const std::size_t start = i;
+        for (; i < text.size() && is_digit(text[i]); ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), EXPONENT_BOUND);
+        if (i == start)
+            return ParseStatus::malformed;
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    if (i != text.size())
+        return ParseStatus::malformed;
+
+    // The significant digits and where the point stands among them: the
+    // value is 0.digits times ten to the point.
+    std::string digits = std::string(whole) + std::string(fraction);
+    const std::size_t lead = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.erase(0, lead);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    std::int64_t point =
+        static_cast<std::int64_t>(whole.size()) - static_cast<std::int64_t>(lead) + exponent;
+
+    // As plain decimal text. No 16.16 range reaches 10^12 (the type ends at
+    // 32768), and below 10^-12 everything rounds to 0 (half a step is
+    // 7.6e-6), so the text needs no more than the digits and a few zeros.
+    std::string plain = negative ? "-" : "";
+    if (digits.empty()) {
+        plain += "0";
+    } else if (point > 12) {
+        return ParseStatus::out_of_range;
+    } else if (point < -12) {
+        plain += "0";
+    } else if (point <= 0) {
+        plain += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else {
+        const auto whole_digits = static_cast<std::size_t>(point);
+        if (digits.size() < whole_digits)
+            digits.append(whole_digits - digits.size(), '0');
+        plain += digits.substr(0, whole_digits);
+        if (digits.size() > whole_digits)
+            plain += "." + digits.substr(whole_digits);
+    }
+    return fixed_from_decimal_nearest(plain, range, out);
 }
 
 ParseStatus parse_integer(std::string_view text, std::int64_t min, std::int64_t max,
@@ -136,17 +214,6 @@ std::string format_fixed(YXPTZFixed value, int decimals)
     while (result.back() == '0')
         result.pop_back();
     return result;
-}
-
-std::optional<YXPTZFixed> float_to_fixed(float value)
-{
-    // Times 65536 only moves the exponent, and rounding a float is exact, so
-    // no step leaves single precision; the range check runs before any
-    // conversion to an integer type.
-    const float steps = std::round(value * 65536.0f);
-    if (!(steps >= -2147483648.0f && steps < 2147483648.0f))
-        return std::nullopt;
-    return static_cast<YXPTZFixed>(static_cast<std::int64_t>(steps));
 }
 
 std::string format_micros(gint64 micros)

@@ -1,14 +1,17 @@
 // yxptz demo: one pass through every family of the library, narrated.
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "decimal.h"
-#include "json.h"
-#include "ops.h"
+#include "fixed.h"
+#include "interrupt.h"
+#include "library.h"
+#include "output.h"
+#include "record_json.h"
+#include "wait.h"
 
 namespace yxptz
 {
@@ -16,55 +19,26 @@ namespace
 {
 
 constexpr const char *DEMO_PRESET = "yxptz demo";
-constexpr YXPTZFixed HALF = 0x8000;
+constexpr YXPTZFixed HALF = FIXED_ONE / 2;
 constexpr YXPTZFixed DEMO_SPEED = HALF;
 
-YXPTZFixed clamp(YXPTZFixed value, YXPTZFixed low, YXPTZFixed high)
+YXPTZFixed clamp(YXPTZFixed value, Range range)
 {
-    return std::max(low, std::min(value, high));
+    return std::max(range.min, std::min(value, range.max));
 }
 
-// The transcript: numbered steps with indented lines, or with --json one
-// object per step.
+// The tour on one channel; the transcript goes to the output.
 class Demo
 {
   public:
-    Demo(const Command &command, Output &out) : command_(command), out_(out) {}
-
-    gint channel() const { return command_.channel; }
-    bool json() const { return command_.json; }
-
-    void step(const std::string &title, const char *key)
+    Demo(const Session &session, const Command &command, Output &out)
+        : session_(session), channel_(command.channel), out_(out)
     {
-        ++number_;
-        json_ = Json();
-        json_.begin_object().string("step", key);
-        if (!json())
-            std::printf("%d. %s\n", number_, title.c_str());
-    }
-    void line(const std::string &text)
-    {
-        if (!json())
-            std::printf("   %s\n", text.c_str());
-    }
-    Json &data() { return json_; }
-    void end_step()
-    {
-        json_.end_object();
-        if (json())
-            std::printf("%s\n", json_.text().c_str());
-        std::fflush(stdout);
     }
 
-    // Reports a failed call and returns EXIT_FAILED.
-    int fail(const std::string &operation, const GError *error)
-    {
-        return out_.fail(operation, error);
-    }
-    int fail(const std::string &operation, const std::string &message, int status)
-    {
-        return out_.fail(operation, message, status);
-    }
+    gint channel() const { return channel_; }
+    const Session &session() const { return session_; }
+    Output &out() { return out_; }
 
     // Waits for the camera to come to rest, showing the progress; adds the
     // end position to the step. EXIT_OK or the failure's status.
@@ -72,208 +46,213 @@ class Demo
                const char *key = "reached")
     {
         WaitOptions options;
-        options.show = !json();
-        options.target = target;
-        options.prefix = "   ";
         options.interval_ms = 100;
-        options.plain_every_ms = 500;
-        gint64 elapsed_ms = 0;
+        WaitDisplay display;
+        display.prefix = "   ";
+        display.plain_every_ms = 500;
+        display.target = target;
+        WaitProgress last;
         g_autoptr(GError) error = nullptr;
-        switch (wait_until_still(channel(), options, final, &elapsed_ms, &error)) {
+        const WaitEnd end = wait_until_still(
+            session_, channel_, options,
+            [&](const WaitProgress &progress) { out_.waiting(progress, display); }, &last, &error);
+        out_.wait_ended();
+        switch (end) {
         case WaitEnd::failed:
-            return fail("wait", error);
+            return out_.fail("wait", error);
         case WaitEnd::timed_out:
-            return fail("wait", "the camera is still moving after 60 s", EXIT_FAILED);
+            return out_.fail("wait", "the camera is still moving after 60 s", EXIT_FAILED);
         case WaitEnd::interrupted:
-            return fail("demo", "interrupted", EXIT_INTERRUPTED);
+            return out_.fail("demo", "interrupted", EXIT_INTERRUPTED);
         case WaitEnd::stopped:
             break;
         }
-        line(std::string(verb) + " " + describe_position(*final) + " after " +
-             format_seconds(elapsed_ms) + " s");
-        data().begin_object(key).integer("elapsed_ms", elapsed_ms);
-        data().fixed("pan", final->pan).fixed("tilt", final->tilt).fixed("zoom", final->zoom);
-        data().end_object();
+        *final = last.at;
+        out_.note(std::string(verb) + " " + describe_position(*final) + " after " +
+                  format_seconds(last.elapsed_ms) + " s");
+        Json &data = out_.step_data();
+        data.begin_object(key).integer("elapsed_ms", last.elapsed_ms);
+        add_position(data, *final);
+        data.end_object();
         return EXIT_OK;
     }
 
+    int absolute_move(const Target &to, Position *final, const char *key = "reached")
+    {
+        g_autoptr(GError) error = nullptr;
+        if (!session_.move_absolute(channel_, Move{to.pan, to.tilt, to.zoom, DEMO_SPEED, false},
+                                    &error))
+            return out_.fail("absolute move", error);
+        return settle(&to, final, "reached", key);
+    }
+
   private:
-    const Command &command_;
+    const Session &session_;
+    gint channel_;
     Output &out_;
-    int number_ = 0;
-    Json json_;
 };
+
+PresetRef demo_preset()
+{
+    return PresetRef{true, 0, DEMO_PRESET};
+}
 
 // Removes a preset left over by an earlier demo, so that the name is free.
 bool clear_demo_preset(const Session &session, gint channel, bool *removed, GError **error)
 {
     std::vector<PresetEntry> presets;
-    if (!query_presets(session, channel, &presets, error))
+    if (!session.presets(channel, &presets, error))
         return false;
-    bool found = false;
-    for (const PresetEntry &preset : presets)
-        found = found || preset.name == DEMO_PRESET;
-    *removed = found;
-    return !found ||
-           yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, error);
-}
-
-int absolute_move(Demo &demo, const Session &session, const Target &to, Position *final,
-                  const char *key = "reached")
-{
-    g_autoptr(GError) error = nullptr;
-    if (!move_to(session, demo.channel(), false, false, to.pan, to.tilt, to.zoom, DEMO_SPEED,
-                 &error))
-        return demo.fail("absolute move", error);
-    return demo.settle(&to, final, "reached", key);
+    *removed = std::any_of(presets.begin(), presets.end(),
+                           [](const PresetEntry &preset) { return preset.name == DEMO_PRESET; });
+    return !*removed || session.remove_preset(channel, demo_preset(), error);
 }
 
 int tour(Demo &demo, Session &session)
 {
     const gint channel = demo.channel();
+    Output &out = demo.out();
     g_autoptr(GError) error = nullptr;
-    Position position;
+    Status status;
 
-    demo.step("Start-up", "start-up");
-    const gint channels = yx_ptz_get_num_video_channels(&error);
+    out.begin_step("Start-up", "start-up");
+    const gint channels = session.channel_count(&error);
     if (channels < 0)
-        return demo.fail("channel count", error);
-    demo.line("yx_ptz_create: the library is started and the application's group registered");
-    demo.line("video channels: " + std::to_string(channels));
-    demo.data().integer("channels", channels);
-    demo.end_step();
+        return out.fail("channel count", error);
+    out.note(std::string(START_CALL) +
+             ": the library is started and the application's group registered");
+    out.note("video channels: " + std::to_string(channels));
+    out.step_data().integer("channels", channels);
+    out.end_step();
 
-    demo.step("Capabilities of channel " + std::to_string(channel), "capabilities");
-    ChannelInfo info;
-    std::string operation;
-    if (!channel_info(channel, false, &info, &operation, &error))
-        return demo.fail(operation, error);
+    const std::string of_channel = " of channel " + std::to_string(channel);
+    out.begin_step("Capabilities" + of_channel, "capabilities");
+    std::vector<std::string> capabilities;
+    Limits range;
+    FieldOfView fov;
+    if (!session.capabilities(channel, &capabilities, &error))
+        return out.fail("capabilities" + of_channel, error);
+    if (!session.limits(channel, false, &range, &error))
+        return out.fail("limits" + of_channel, error);
+    if (!session.field_of_view(channel, &fov, &error))
+        return out.fail("field of view" + of_channel, error);
     std::string moves;
-    demo.data().integer("channel", channel).begin_array("capabilities");
-    for (const std::string &name : info.capabilities) {
-        demo.data().string(nullptr, name);
+    out.step_data().integer("channel", channel).begin_array("capabilities");
+    for (const std::string &name : capabilities) {
+        out.step_data().string(nullptr, name);
         moves += (moves.empty() ? "" : " ") + name.substr(std::strlen("YX_PTZ_MOVE_"));
     }
-    demo.data().end_array();
-    const YXPTZLimits range = info.limits;
-    const YXPTZFixed h_fov = info.h_fov;
-    const YXPTZFixed v_fov = info.v_fov;
-    if (!read_position(channel, false, false, &position, &error))
-        return demo.fail("status", error);
-    demo.line("moves          " + moves);
-    demo.line("pan            " + format_fixed(range.min_pan) + " to " +
-              format_fixed(range.max_pan) + " degrees");
-    demo.line("tilt           " + format_fixed(range.min_tilt) + " to " +
-              format_fixed(range.max_tilt) + " degrees");
-    demo.line("zoom           " + format_fixed(range.min_zoom) + " to " +
-              format_fixed(range.max_zoom) + " (unit-less)");
-    demo.line("field of view  " + format_fixed(h_fov, 2) + " x " + format_fixed(v_fov, 2) +
-              " degrees");
-    demo.line("position       " + describe_position(position));
-    demo.data()
+    out.step_data().end_array();
+    if (!session.status(channel, false, false, &status, &error))
+        return out.fail("status", error);
+    Position position = status.position;
+    out.note("moves          " + moves);
+    out.note("pan            " + format_fixed(range.pan.min) + " to " +
+             format_fixed(range.pan.max) + " degrees");
+    out.note("tilt           " + format_fixed(range.tilt.min) + " to " +
+             format_fixed(range.tilt.max) + " degrees");
+    out.note("zoom           " + format_fixed(range.zoom.min) + " to " +
+             format_fixed(range.zoom.max) + " (unit-less)");
+    out.note("field of view  " + format_fixed(fov.horizontal, 2) + " x " +
+             format_fixed(fov.vertical, 2) + " degrees");
+    out.note("position       " + describe_position(position));
+    out.step_data()
         .begin_object("field_of_view")
-        .fixed("horizontal", h_fov)
-        .fixed("vertical", v_fov)
+        .fixed("horizontal", fov.horizontal)
+        .fixed("vertical", fov.vertical)
         .end_object();
-    demo.end_step();
+    out.end_step();
 
     Target first;
-    first.pan = clamp(whole(45), range.min_pan, range.max_pan);
-    first.tilt = clamp(whole(-10), range.min_tilt, range.max_tilt);
-    first.zoom = clamp(HALF, range.min_zoom, range.max_zoom);
-    demo.step("Absolute move to " + describe_position(Position{first.pan, first.tilt, first.zoom}) +
-                  " at speed 0.5",
-              "absolute move");
-    int status = absolute_move(demo, session, first, &position);
-    if (status != EXIT_OK)
-        return status;
-    demo.end_step();
+    first.pan = clamp(fixed_from_int(45), range.pan);
+    first.tilt = clamp(fixed_from_int(-10), range.tilt);
+    first.zoom = clamp(HALF, range.zoom);
+    out.begin_step("Absolute move to " +
+                       describe_position(Position{first.pan, first.tilt, first.zoom}) +
+                       " at speed 0.5",
+                   "absolute move");
+    int result = demo.absolute_move(first, &position);
+    if (result != EXIT_OK)
+        return result;
+    out.end_step();
 
-    demo.step("A preset stored and reached again", "preset");
+    out.begin_step("A preset stored and reached again", "preset");
     bool removed = false;
     if (!clear_demo_preset(session, channel, &removed, &error))
-        return demo.fail("preset clean-up", error);
+        return out.fail("preset clean-up", error);
     if (removed)
-        demo.line("removed the preset '" + std::string(DEMO_PRESET) + "' of an earlier demo");
+        out.note("removed the preset '" + std::string(DEMO_PRESET) + "' of an earlier demo");
     gint32 number = 0;
-    if (!yx_ptz_preset_handler_create_preset_name(session.group(), channel, DEMO_PRESET, &number,
-                                                  &error))
-        return demo.fail("preset add", error);
+    if (!session.add_preset(channel, DEMO_PRESET, &number, &error))
+        return out.fail("preset add", error);
     const Position stored = position;
-    demo.line("stored the position as preset " + std::to_string(number) + " '" + DEMO_PRESET + "'");
-    demo.data().integer("number", number).string("name", DEMO_PRESET);
+    out.note("stored the position as preset " + std::to_string(number) + " '" + DEMO_PRESET + "'");
+    out.step_data().integer("number", number).string("name", DEMO_PRESET);
     Target away;
-    away.pan = clamp(whole(-60), range.min_pan, range.max_pan);
-    away.tilt = clamp(0, range.min_tilt, range.max_tilt);
-    away.zoom = clamp(0x1999, range.min_zoom, range.max_zoom);
-    demo.line("moving away to " + describe_position(Position{away.pan, away.tilt, away.zoom}));
-    status = absolute_move(demo, session, away, &position, "moved_away");
-    if (status != EXIT_OK)
-        return status;
-    demo.line("going to the preset '" + std::string(DEMO_PRESET) + "'");
-    if (!yx_ptz_preset_handler_goto_preset_name(session.group(), channel, DEMO_PRESET, DEMO_SPEED,
-                                                YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr,
-                                                nullptr, &error))
-        return demo.fail("preset goto", error);
+    away.pan = clamp(fixed_from_int(-60), range.pan);
+    away.tilt = clamp(0, range.tilt);
+    away.zoom = clamp(0x1999, range.zoom);
+    out.note("moving away to " + describe_position(Position{away.pan, away.tilt, away.zoom}));
+    result = demo.absolute_move(away, &position, "moved_away");
+    if (result != EXIT_OK)
+        return result;
+    out.note("going to the preset '" + std::string(DEMO_PRESET) + "'");
+    if (!session.go_to_preset(channel, demo_preset(), DEMO_SPEED, &error))
+        return out.fail("preset goto", error);
     const Target back{stored.pan, stored.tilt, stored.zoom};
-    status = demo.settle(&back, &position);
-    if (status != EXIT_OK)
-        return status;
-    demo.end_step();
+    result = demo.settle(&back, &position);
+    if (result != EXIT_OK)
+        return result;
+    out.end_step();
 
-    demo.step("Home", "home");
-    if (!yx_ptz_preset_handler_goto_home(session.group(), channel, DEMO_SPEED,
-                                         YX_PTZ_PRESET_MOVEMENT_SPEED_UNITLESS, 0, nullptr, nullptr,
-                                         &error))
-        return demo.fail("home", error);
-    status = demo.settle(nullptr, &position);
-    if (status != EXIT_OK)
-        return status;
-    demo.end_step();
+    out.begin_step("Home", "home");
+    if (!session.go_home(channel, DEMO_SPEED, &error))
+        return out.fail("home", error);
+    result = demo.settle(nullptr, &position);
+    if (result != EXIT_OK)
+        return result;
+    out.end_step();
 
     // Towards the side with more room.
     const bool rightwards = static_cast<gint64>(position.pan) * 2 <=
-                            static_cast<gint64>(range.min_pan) + static_cast<gint64>(range.max_pan);
+                            static_cast<gint64>(range.pan.min) + static_cast<gint64>(range.pan.max);
     const YXPTZFixed pan_speed = rightwards ? HALF : -HALF;
-    demo.step("Continuous pan at speed " + format_fixed(pan_speed) + ", stopped after a second",
-              "continuous move");
+    out.begin_step("Continuous pan at speed " + format_fixed(pan_speed) +
+                       ", stopped after a second",
+                   "continuous move");
     const Position before = position;
-    if (!move_continuously(session, channel, pan_speed, YX_PTZ_MOVEMENT_NO_VALUE,
-                           YX_PTZ_MOVEMENT_NO_VALUE, &error))
-        return demo.fail("continuous move", error);
+    if (!session.move_continuous(
+            channel, Speeds{pan_speed, YX_PTZ_MOVEMENT_NO_VALUE, YX_PTZ_MOVEMENT_NO_VALUE}, &error))
+        return out.fail("continuous move", error);
     const bool slept = pause_ms(1000);
-    if (!yx_ptz_movement_handler_continuous_stop(session.group(), channel, TRUE, FALSE, 0, nullptr,
-                                                 nullptr, &error))
-        return demo.fail("stop", error);
+    if (!session.stop_continuous(channel, true, false, &error))
+        return out.fail("stop", error);
     if (!slept)
-        return demo.fail("demo", "interrupted", EXIT_INTERRUPTED);
-    demo.line("stopped after one second");
-    status = demo.settle(nullptr, &position, "at rest at", "at_rest");
-    if (status != EXIT_OK)
-        return status;
-    demo.line("panned by " + format_fixed(position.pan - before.pan, 2) + " degrees");
-    demo.data().fixed("panned_by", position.pan - before.pan);
-    demo.end_step();
+        return out.fail("demo", "interrupted", EXIT_INTERRUPTED);
+    out.note("stopped after one second");
+    result = demo.settle(nullptr, &position, "at rest at", "at_rest");
+    if (result != EXIT_OK)
+        return result;
+    out.note("panned by " + format_fixed(position.pan - before.pan, 2) + " degrees");
+    out.step_data().fixed("panned_by", position.pan - before.pan);
+    out.end_step();
 
-    demo.step("Presets of channel " + std::to_string(channel), "preset list");
+    out.begin_step("Presets" + of_channel, "preset list");
     PresetListResult list;
     list.channel = channel;
-    if (!query_presets(session, channel, &list.presets, &error))
-        return demo.fail("preset list", error);
-    g_auto(GStrv) lines = g_strsplit(text_done(list).c_str(), "\n", -1);
-    for (gchar **text = lines; *text && **text; ++text)
-        demo.line(*text);
-    json_members(demo.data(), list);
-    if (!yx_ptz_preset_handler_remove_preset_name(session.group(), channel, DEMO_PRESET, &error))
-        return demo.fail("preset remove", error);
-    demo.line("removed the preset '" + std::string(DEMO_PRESET) + "' again");
-    demo.end_step();
+    if (!session.presets(channel, &list.presets, &error))
+        return out.fail("preset list", error);
+    out.step_result(list);
+    if (!session.remove_preset(channel, demo_preset(), &error))
+        return out.fail("preset remove", error);
+    out.note("removed the preset '" + std::string(DEMO_PRESET) + "' again");
+    out.end_step();
 
-    demo.step("Shut-down", "shut-down");
+    out.begin_step("Shut-down", "shut-down");
     if (!session.stop(&error))
-        return demo.fail("shut-down", error);
-    demo.line("yx_ptz_destroy: the group is removed and the library is shut down");
-    demo.end_step();
+        return out.fail("shut-down", error);
+    out.note(std::string(STOP_CALL) + ": the group is removed and the library is shut down");
+    out.end_step();
     return EXIT_OK;
 }
 
@@ -281,9 +260,8 @@ int tour(Demo &demo, Session &session)
 
 int demo(Session &session, const Command &command, Output &out)
 {
-    if (!command.json)
-        std::printf("yxptz demo on channel %d\n\n", command.channel);
-    Demo tour_demo(command, out);
+    out.heading("yxptz demo on channel " + std::to_string(command.channel));
+    Demo tour_demo(session, command, out);
     return tour(tour_demo, session);
 }
 

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "decimal.h"
+#include "text.h"
 
 namespace yxptz
 {
@@ -13,29 +14,35 @@ namespace yxptz
 std::string json_quote(const std::string &value)
 {
     std::string out = "\"";
-    for (unsigned char c : value) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else {
-                out += static_cast<char>(c);
-            }
+    const char *p = value.data();
+    const char *end = p + value.size();
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            // A byte that starts no character: JSON text is UTF-8.
+            out += "\ufffd";
+            ++p;
+            continue;
         }
+        const char *next = g_utf8_next_char(p);
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_invisible_format(c)) {
+            // The same string, but nothing in it acts on a terminal that
+            // shows the JSON text.
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out.append(p, next);
+        }
+        p = next;
     }
     return out + "\"";
 }

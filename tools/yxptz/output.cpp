@@ -1,6 +1,8 @@
+#include "output.h"
+
 #include <cstdio>
 
-#include "render.h"
+#include <unistd.h>
 
 namespace yxptz
 {
@@ -47,10 +49,88 @@ int Output::fail(const std::string &operation, const std::string &message, int s
     return record(std::move(failure), status);
 }
 
+int Output::usage(const std::string &message)
+{
+    // The usage message is the command's own text: its quoted arguments
+    // are escaped already.
+    std::fprintf(stderr, "yxptz: %s\n", message.c_str());
+    if (!failure_)
+        failure_ = Failure{"usage", message, "", 0, false};
+    return EXIT_USAGE;
+}
+
 void Output::finish()
 {
     if (json_ && (failure_ || !std::holds_alternative<std::monostate>(result_)))
         std::printf("%s\n", json_of(result_, failure_).c_str());
+    std::fflush(stdout);
+}
+
+void Output::waiting(const WaitProgress &progress, const WaitDisplay &display)
+{
+    if (json_)
+        return;
+    if (!in_place_)
+        in_place_ = isatty(STDOUT_FILENO) != 0;
+    const std::string line = display.prefix + describe_position(progress.at, display.target) +
+                             (progress.moving ? "  moving" : "  stopped");
+    if (*in_place_) {
+        std::printf("\r\033[K%s", line.c_str());
+        std::fflush(stdout);
+    } else if (line != last_line_ && (!progress.moving || progress.elapsed_ms - last_plain_ms_ >=
+                                                              display.plain_every_ms)) {
+        std::printf("%s\n", line.c_str());
+        last_plain_ms_ = progress.elapsed_ms;
+    } else {
+        return;
+    }
+    last_line_ = line;
+}
+
+void Output::wait_ended()
+{
+    if (in_place_ && *in_place_)
+        std::fputc('\n', stdout);
+    std::fflush(stdout);
+    in_place_.reset();
+    last_line_.clear();
+    last_plain_ms_ = G_MININT64 / 2;
+}
+
+void Output::heading(const std::string &text)
+{
+    if (!json_)
+        std::printf("%s\n\n", text.c_str());
+}
+
+void Output::begin_step(const std::string &title, const char *key)
+{
+    ++step_number_;
+    step_ = Json();
+    step_.begin_object().string("step", key);
+    if (!json_)
+        std::printf("%d. %s\n", step_number_, title.c_str());
+}
+
+void Output::note(const std::string &text)
+{
+    if (!json_)
+        std::printf("   %s\n", text.c_str());
+}
+
+void Output::step_result(const Result &result)
+{
+    json_members(step_, result);
+    g_auto(GStrv) lines = g_strsplit(text_done(result).c_str(), "\n", -1);
+    for (gchar **line = lines; *line && **line; ++line)
+        note(*line);
+}
+
+void Output::end_step()
+{
+    step_.end_object();
+    if (json_)
+        std::printf("%s\n", step_.text().c_str());
     std::fflush(stdout);
 }
 

@@ -1,5 +1,5 @@
 // The two renderers of a command's result, text for people and JSON for
-// programs, and the output that uses them.
+// programs. output.h is where their text goes.
 #ifndef YXPTZ_CLI_RENDER_H
 #define YXPTZ_CLI_RENDER_H
 
@@ -10,12 +10,6 @@
 
 namespace yxptz
 {
-
-// Exit statuses.
-inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_FAILED = 1; // a library or service error
-inline constexpr int EXIT_USAGE = 2;
-inline constexpr int EXIT_INTERRUPTED = 130;
 
 // Text. progress is what a command shows as soon as it has set the camera
 // going (the order of a move, each queue answer), done the rest once it has
@@ -40,34 +34,6 @@ std::string describe_position(const Position &position, const Target *target = n
 
 // Milliseconds as seconds: 1500 is "1.5", 20 is "0.02".
 std::string format_seconds(gint64 ms);
-
-// Where a command's results and failures go: as text to standard output
-// and standard error when they happen, or as one JSON object when the
-// command has ended.
-class Output
-{
-  public:
-    explicit Output(bool json) : json_(json) {}
-    bool json() const { return json_; }
-
-    // The command has set something going (see text_progress).
-    void progress(const Result &result);
-    // The command's complete result.
-    void done(Result result);
-    // A failed call; error may be NULL (the service gave no message).
-    // Returns status, for the command to return.
-    int fail(const std::string &operation, const GError *error, int status = EXIT_FAILED);
-    // A failure of the command's own.
-    int fail(const std::string &operation, const std::string &message, int status = EXIT_FAILED);
-    // With --json, prints the object; the first failure counts.
-    void finish();
-
-  private:
-    int record(Failure failure, int status);
-    bool json_;
-    Result result_;
-    std::optional<Failure> failure_;
-};
 
 } // namespace yxptz
 

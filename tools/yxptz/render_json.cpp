@@ -3,6 +3,7 @@
 
 #include "decimal.h"
 #include "json.h"
+#include "record_json.h"
 #include "render.h"
 #include "table.h"
 
@@ -10,11 +11,6 @@ namespace yxptz
 {
 namespace
 {
-
-void add_position(Json &json, const Position &position)
-{
-    json.fixed("pan", position.pan).fixed("tilt", position.tilt).fixed("zoom", position.zoom);
-}
 
 // A value that was given; left out otherwise.
 void add_given(Json &json, const char *key, YXPTZFixed value)
@@ -47,14 +43,14 @@ void add(Json &json, const InfoResult &r)
             json.string(nullptr, name);
         json.end_array();
         json.string("pan_tilt_space", r.unitless ? "unitless" : "degrees");
-        const YXPTZLimits &l = info.limits;
         json.begin_object("limits");
-        json.begin_object("pan").fixed("min", l.min_pan).fixed("max", l.max_pan).end_object();
-        json.begin_object("tilt").fixed("min", l.min_tilt).fixed("max", l.max_tilt).end_object();
-        json.begin_object("zoom").fixed("min", l.min_zoom).fixed("max", l.max_zoom).end_object();
+        for (const auto &[key, range] :
+             {std::pair{"pan", info.limits.pan}, std::pair{"tilt", info.limits.tilt},
+              std::pair{"zoom", info.limits.zoom}})
+            json.begin_object(key).fixed("min", range.min).fixed("max", range.max).end_object();
         json.end_object();
-        json.begin_object("field_of_view").fixed("horizontal", info.h_fov);
-        json.fixed("vertical", info.v_fov).end_object();
+        json.begin_object("field_of_view").fixed("horizontal", info.fov.horizontal);
+        json.fixed("vertical", info.fov.vertical).end_object();
         json.end_object();
     }
     json.end_array();
@@ -114,17 +110,8 @@ void add(Json &json, const StopResult &r)
 
 void add(Json &json, const PresetListResult &r)
 {
-    json.integer("channel", r.channel).begin_array("presets");
-    for (const PresetEntry &preset : r.presets) {
-        json.begin_object()
-            .integer("number", preset.number)
-            .string("name", preset.name)
-            .real("pan", preset.pan)
-            .real("tilt", preset.tilt)
-            .integer("zoom_steps", preset.zoom_steps)
-            .end_object();
-    }
-    json.end_array();
+    json.integer("channel", r.channel);
+    add_presets(json, "presets", r.presets, true);
 }
 
 void add(Json &json, const PresetResult &r)
@@ -147,10 +134,11 @@ void add(Json &json, const QueueResult &r)
     json.integer("channel", r.channel).begin_array("requests");
     for (const QueueAnswer &a : r.answers) {
         json.begin_object().string("request", queue_request_name(a.request));
-        const std::pair<const char *, gint32> values[] = {{"result", a.result},
-                                                          {"queue_pos", a.queue_pos},
-                                                          {"time_to_pos_one", a.time_to_pos_one},
-                                                          {"poll_time", a.poll_time}};
+        const std::pair<const char *, gint32> values[] = {
+            {"result", a.result},
+            {"queue_pos", a.place.pos},
+            {"time_to_pos_one", a.place.time_to_pos_one},
+            {"poll_time", a.place.poll_time}};
         for (const auto &[key, value] : values)
             json.integer(key, value);
         json.end_object();

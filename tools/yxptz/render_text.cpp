@@ -9,6 +9,7 @@
 #include "render.h"
 #include "table.h"
 #include "text.h"
+#include "values.h"
 
 namespace yxptz
 {
@@ -76,18 +77,16 @@ std::string channel_text(const ChannelInfo &info, bool unitless)
             move += std::strlen(CAPABILITY_PREFIX);
         moves += (moves.empty() ? "" : " ") + escape(move);
     }
-    const YXPTZLimits &l = info.limits;
+    const Limits &l = info.limits;
     const char *unit = unitless ? " (unit-less, 1 is 360 degrees)" : " degrees";
     return line("channel %d", info.channel) +
            line("  moves          %s", moves.empty() ? "none" : moves.c_str()) +
-           line("  pan limits     %s to %s%s", format_fixed(l.min_pan).c_str(),
-                format_fixed(l.max_pan).c_str(), unit) +
-           line("  tilt limits    %s to %s%s", format_fixed(l.min_tilt).c_str(),
-                format_fixed(l.max_tilt).c_str(), unit) +
-           line("  zoom limits    %s to %s (unit-less)", format_fixed(l.min_zoom).c_str(),
-                format_fixed(l.max_zoom).c_str()) +
+           line("  pan limits     %s%s", range_text(l.pan).c_str(), unit) +
+           line("  tilt limits    %s%s", range_text(l.tilt).c_str(), unit) +
+           line("  zoom limits    %s (unit-less)", range_text(l.zoom).c_str()) +
            line("  field of view  %s x %s degrees (horizontal x vertical)",
-                format_fixed(info.h_fov, 2).c_str(), format_fixed(info.v_fov, 2).c_str());
+                format_fixed(info.fov.horizontal, 2).c_str(),
+                format_fixed(info.fov.vertical, 2).c_str());
 }
 
 std::string done_text(const InfoResult &r)
@@ -205,9 +204,9 @@ std::string progress_text(const QueueResult &r)
         return "";
     const QueueAnswer &a = r.answers.back();
     return line("queue %s on channel %d", queue_request_name(a.request), r.channel) +
-           line("  queue_pos        %d", a.queue_pos) +
-           line("  time_to_pos_one  %d", a.time_to_pos_one) +
-           line("  poll_time        %d", a.poll_time);
+           line("  queue_pos        %d", a.place.pos) +
+           line("  time_to_pos_one  %d", a.place.time_to_pos_one) +
+           line("  poll_time        %d", a.place.poll_time);
 }
 
 std::string done_text(const QueueResult &)

@@ -8,26 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "values.h"
+#include "records.h"
 #include "yxptz.h"
 
 namespace yxptz
 {
-
-// A position as the status query gives it.
-struct Position {
-    YXPTZFixed pan = 0;
-    YXPTZFixed tilt = 0;
-    YXPTZFixed zoom = 0;
-};
-
-// Where a wait is heading, in degrees and unit-less zoom; NO_VALUE where
-// unknown.
-struct Target {
-    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE;
-};
 
 // Where a wait for the camera to stop ended (degrees, unit-less zoom).
 struct Stopped {
@@ -40,9 +25,8 @@ struct ChannelInfo {
     bool ptz = false;
     std::string reason; // without PTZ: the library's message
     std::vector<std::string> capabilities;
-    YXPTZLimits limits{};
-    YXPTZFixed h_fov = 0;
-    YXPTZFixed v_fov = 0;
+    Limits limits;
+    FieldOfView fov;
 };
 
 struct InfoResult {
@@ -83,14 +67,6 @@ struct StopResult {
     bool zoom = false;
 };
 
-// A preset as the camera stores it: degrees, and zoom in the camera's steps.
-struct PresetEntry {
-    gint32 number = 0;
-    std::string name;
-    float pan = 0, tilt = 0;
-    gint32 zoom_steps = 0;
-};
-
 struct PresetListResult {
     gint channel = 0;
     std::vector<PresetEntry> presets;
@@ -108,7 +84,7 @@ struct PresetResult {
 struct QueueAnswer {
     YXPTZControlQueueRequest request{};
     gboolean result = FALSE;
-    gint32 queue_pos = 0, time_to_pos_one = 0, poll_time = 0;
+    QueuePlace place;
 };
 
 struct QueueResult {

@@ -1,7 +1,7 @@
 // yxptz sim: the virtual camera's manual clock. The one command that talks
 // to the camera rather than the library; it starts no library session.
 #include "commands.h"
-#include "ops.h"
+#include "output.h"
 #include "sim_clock.h"
 
 namespace yxptz

@@ -154,8 +154,10 @@ bool check_stop(Command *command, std::string *)
 }
 
 constexpr CommandSpec COMMANDS[] = {
-#define YXPTZ_COMMAND(id, word, action_word, positional, options, check, handler, brief, summary)  \
-    {Action::id, word, action_word, Positional::positional, options, check, brief, summary},
+#define YXPTZ_COMMAND(id, word, action_word, positional, options, check, library, conf, handler,   \
+                      brief, summary)                                                              \
+    {Action::id, word,  action_word, Positional::positional, options, check, library,              \
+     conf,       brief, summary},
 #include "table.def"
 #undef YXPTZ_COMMAND
 };
@@ -210,6 +212,11 @@ const CommandSpec *find_command(std::string_view word, std::string_view action_w
             return &spec;
     }
     return nullptr;
+}
+
+const CommandSpec &spec_of(Action action)
+{
+    return COMMANDS[static_cast<std::size_t>(action)];
 }
 
 bool has_actions(std::string_view word)

@@ -95,6 +95,11 @@ enum class Positional {
 // A check of the whole command once its options are read (nullptr: none).
 using CommandCheck = bool (*)(Command *command, std::string *message);
 
+// Whether the command runs on a library session that is started before its
+// handler and shut down after it (session), or starts the library itself
+// or not at all (none: the view, with a session of its own).
+enum class Library { session, none };
+
 struct CommandSpec {
     Action action;
     const char *word;
@@ -102,14 +107,18 @@ struct CommandSpec {
     Positional positional;
     Opt options;
     CommandCheck check;
-    const char *brief;   // one line for the lists
-    const char *summary; // what the command's own help says
+    Library library;
+    const char *package_conf; // the file that names the command's user group
+    const char *brief;        // one line for the lists
+    const char *summary;      // what the command's own help says
 };
 
 std::span<const CommandSpec> command_table();
 std::span<const OptionSpec> option_table();
 
 const CommandSpec *find_command(std::string_view word, std::string_view action_word);
+// The row of an action.
+const CommandSpec &spec_of(Action action);
 bool has_actions(std::string_view word);
 // "abs, rel, cont"
 std::string action_list(std::string_view word);

@@ -32,8 +32,11 @@ void append_escape(std::string *out, gunichar c)
     default:
         break;
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
+    char hex[16];
+    if (c > 0xFF)
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+    else
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
     *out += hex;
 }
 
@@ -57,7 +60,7 @@ std::string escape_prefix(std::string_view text, std::size_t max_chars, bool *cu
             continue;
         }
         const char *next = g_utf8_next_char(p);
-        if (is_control(c))
+        if (is_control(c) || is_invisible_format(c))
             append_escape(&out, c);
         else if (c == '\\')
             out += "\\\\";
@@ -67,6 +70,24 @@ std::string escape_prefix(std::string_view text, std::size_t max_chars, bool *cu
     }
     *cut = false;
     return out;
+}
+
+// The first character of the UTF-8 text for which found() holds; 0 for none,
+// and 0 at the first byte that starts no character (for the caller's own
+// check of the encoding).
+gunichar first_char_where(std::string_view text, bool (*found)(gunichar))
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
+            return 0;
+        if (found(c))
+            return c;
+        p = g_utf8_next_char(p);
+    }
+    return 0;
 }
 
 } // namespace
@@ -91,17 +112,12 @@ std::string quote(std::string_view text)
 
 bool has_control(std::string_view text)
 {
-    const char *p = text.data();
-    const char *end = p + text.size();
-    while (p < end) {
-        const gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2))
-            return false; // not UTF-8: for the caller's own check
-        if (is_control(c))
-            return true;
-        p = g_utf8_next_char(p);
-    }
-    return false;
+    return first_char_where(text, is_control) != 0;
+}
+
+gunichar first_invisible_format(std::string_view text)
+{
+    return first_char_where(text, is_invisible_format);
 }
 
 std::size_t display_width(std::string_view text)

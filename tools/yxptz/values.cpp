@@ -8,10 +8,15 @@
 namespace yxptz
 {
 
+std::string range_text(Range range)
+{
+    return format_fixed(range.min) + " to " + format_fixed(range.max);
+}
+
 bool read_fixed(const char *option, std::string_view text, Range range, YXPTZFixed *out,
                 std::string *message)
 {
-    switch (decimal_to_fixed(text, range.min, range.max, out)) {
+    switch (fixed_from_decimal_nearest(text, range, out)) {
     case ParseStatus::ok:
         return true;
     case ParseStatus::malformed:
@@ -19,7 +24,7 @@ bool read_fixed(const char *option, std::string_view text, Range range, YXPTZFix
         return false;
     case ParseStatus::out_of_range:
         *message = std::string("--") + option + ": " + excerpt(text) + " is out of range (" +
-                   format_fixed(range.min) + " to " + format_fixed(range.max) + ")";
+                   range_text(range) + ")";
         return false;
     }
     return false;
@@ -113,6 +118,13 @@ bool read_preset_name(std::string_view text, std::string *message)
     }
     if (has_control(text)) {
         *message = "the preset name contains a control character";
+        return false;
+    }
+    if (const gunichar c = first_invisible_format(text)) {
+        char code[16];
+        g_snprintf(code, sizeof code, "U+%04X", c);
+        *message =
+            std::string("the preset name contains an invisible format character (") + code + ")";
         return false;
     }
     return true;

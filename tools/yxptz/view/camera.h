@@ -1,31 +1,50 @@
-// The view's side of the library: one session on one channel, its state as
-// JSON for the page, and the requests the page makes.
+// The view's side of the camera: one session on one channel, read as a
+// typed state for the page, the requests the page makes, and the view's
+// place in the control queue. Everything goes through the library layer.
 #ifndef YXPTZ_VIEW_CAMERA_H
 #define YXPTZ_VIEW_CAMERA_H
 
 #include <string>
+#include <vector>
 
-#include "json.h"
-#include "yxptz.h"
+#include "library.h"
+#include "records.h"
 
 namespace yxptz::view
 {
 
-// A 16.16 value from a number of the page; false when it is not finite or
-// lies outside [min, max].
-bool to_fixed(double value, double min, double max, YXPTZFixed *out);
+// How an axis moves, judged from the service's status word and, where the
+// word says nothing, from the position since the last read.
+enum class AxisMotion { still, target, continuous, moving };
 
-// Who holds control of a channel, as far as the service's message of a
-// refused request names it: the group in “…” after "controlled by user
-// group". Empty when the message names none.
-std::string holder_in_message(const char *message);
+// The view's place in the control queue and who holds control as far as
+// the view knows.
+struct Control {
+    bool queued = false;
+    QueuePlace place{0, -1, -1}; // pos 0 and -1 times when not queued
+    std::string holder;          // empty: unknown
+    bool holder_is_view = false;
+    bool operator==(const Control &) const = default;
+};
 
-// Absent values are YX_PTZ_MOVEMENT_NO_VALUE.
-struct MoveRequest {
-    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;  // degrees
-    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE; // degrees
-    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE; // unit-less, 0 to 1
-    YXPTZFixed speed = 0;                       // unit-less; 0 is the camera's default
+// What the page shows. A failed read of the position leaves has_position
+// false and the camera's message in error; a failed preset list keeps the
+// position and gives its message in error.
+struct ViewState {
+    gint channel = 1;
+    std::string group;
+    Limits limits; // degrees, unit-less zoom
+    bool has_position = false;
+    Position position; // degrees, unit-less zoom
+    AxisMotion pan = AxisMotion::still;
+    AxisMotion tilt = AxisMotion::still;
+    AxisMotion zoom = AxisMotion::still;
+    bool moving = false;
+    FieldOfView fov;
+    std::vector<PresetEntry> presets;
+    std::string error; // empty: none
+    Control control;
+    bool operator==(const ViewState &) const = default;
 };
 
 class Camera
@@ -41,14 +60,18 @@ class Camera
     // Stops a continuous move the view started, then shuts the library down.
     bool stop(GError **error);
 
-    // Reads the position, motion, field of view, presets and the view's
-    // place in the control queue; keeps the place while the view is queued.
-    // Returns the state as one JSON object.
-    std::string poll();
+    // Reads position, motion, field of view and presets. Sends nothing to
+    // the camera: the view's place is the one keep_place() last learnt.
+    ViewState read_state();
+    // Keeps the view's place while it is queued: asks for the place, and
+    // renews it (a poll) once half of its poll time is gone. The one step
+    // that changes the camera without a request of the page; the view runs
+    // it on a timer of its own.
+    void keep_place();
 
-    bool move(const MoveRequest &request, GError **error);
+    bool move(const Move &move, GError **error);
     // Speeds -1 to 1; 0 leaves a motion out.
-    bool start_continuous(YXPTZFixed pan, YXPTZFixed tilt, YXPTZFixed zoom, GError **error);
+    bool start_continuous(const Speeds &speeds, GError **error);
     bool stop_continuous(bool pan_tilt, bool zoom, GError **error);
     bool home(YXPTZFixed speed, GError **error);
     bool add_preset(const std::string &name, gint32 *number, GError **error);
@@ -63,19 +86,19 @@ class Camera
     // Notes the group a refusal names, or that the view's own request went
     // through; returns ok.
     bool note(bool ok, GError **error);
-    void write_control(yxptz::Json *json);
+    void set_place(const QueuePlace &place);
 
-    bool started_ = false;
-    YXPTZControlQueueGroup *group_ = nullptr;
+    Session session_;
     gint channel_ = 1;
     std::string group_name_;
-    YXPTZLimits limits_ = {};
+    Limits limits_;
     bool queued_ = false;
+    QueuePlace place_{0, -1, -1};
     gint32 full_poll_time_ = -1; // the poll time a request gave
     std::string holder_;         // named by the last refusal
     bool continuous_pan_tilt_ = false;
     bool continuous_zoom_ = false;
-    YXPTZStatus last_ = {};
+    Status last_;
     bool have_last_ = false;
 };
 

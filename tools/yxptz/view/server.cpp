@@ -7,7 +7,10 @@
 
 #include <json-glib/json-glib.h>
 
+#include "fixed.h"
 #include "json.h"
+#include "state_json.h"
+#include "values.h"
 
 extern "C" {
 #include "view_resources.h"
@@ -33,9 +36,6 @@ constexpr guint KEEP_ALIVE_S = 15;
 constexpr goffset MAX_BODY = 16 * 1024;
 constexpr std::size_t MAX_STREAMS = 64;
 constexpr const char *RESOURCE_ROOT = "/org/yxptz/view/";
-// Wide enough for any value of the library; its own checks and messages
-// decide what a move may ask for.
-constexpr double FIXED_LIMIT = 32767.0;
 
 struct Asset {
     const char *path;
@@ -192,8 +192,9 @@ class Body
 
     bool has(const char *name) const { return ok() && json_object_has_member(object_, name); }
 
-    // A number member as 16.16; absent leaves *out as it is.
-    bool fixed(const char *name, double min, double max, YXPTZFixed *out)
+    // A number member as 16.16 in the range the command takes it in
+    // (values.h); absent leaves *out as it is.
+    bool fixed(const char *name, Range range, YXPTZFixed *out)
     {
         JsonNode *node = member(name);
         if (!node)
@@ -201,8 +202,10 @@ class Body
         if (!JSON_NODE_HOLDS_VALUE(node) || (json_node_get_value_type(node) != G_TYPE_DOUBLE &&
                                              json_node_get_value_type(node) != G_TYPE_INT64))
             return fail(name, "is not a number");
-        if (!to_fixed(json_node_get_double(node), min, max, out))
-            return fail(name, "is out of range (" + range(min, max) + ")");
+        const YXPTZFixed value = fixed_from_double_nearest(json_node_get_double(node));
+        if (value < range.min || value > range.max)
+            return fail(name, "is out of range (" + range_text(range) + ")");
+        *out = value;
         return true;
     }
 
@@ -254,13 +257,6 @@ class Body
             problem_ = std::string("\"") + name + "\" " + what;
         return false;
     }
-    static std::string range(double min, double max)
-    {
-        char text[64];
-        g_snprintf(text, sizeof text, "%g to %g", min, max);
-        return text;
-    }
-
     JsonParser *parser_ = nullptr;
     JsonObject *object_ = nullptr;
     std::string problem_;
@@ -334,7 +330,7 @@ bool Server::listen(const std::string &address, guint port, GError **error)
     g_signal_connect(server_, "request-started", G_CALLBACK(on_started), nullptr);
     soup_server_add_early_handler(server_, nullptr, on_early, this, nullptr);
     soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
-    state_ = camera_->poll();
+    state_ = camera_->read_state();
     tick_ = g_timeout_add(TICK_MS, on_tick, this);
     keep_alive_ = g_timeout_add_seconds(KEEP_ALIVE_S, on_keep_alive, this);
     return true;
@@ -462,7 +458,7 @@ void Server::on_request(SoupServer *, SoupServerMessage *msg, const char *path, 
 void Server::answer_state(SoupServerMessage *msg)
 {
     refresh();
-    respond(msg, SOUP_STATUS_OK, state_);
+    respond(msg, SOUP_STATUS_OK, state_json(state_));
 }
 
 void Server::serve_asset(SoupServerMessage *msg, const char *path)
@@ -501,12 +497,12 @@ void Server::handle_post(SoupServerMessage *msg, const char *path)
     answer.begin_object().boolean("ok", true);
 
     if (route == "/api/move") {
-        MoveRequest request;
+        Move request;
         if (!body.only({"pan", "tilt", "zoom", "speed"}) ||
-            !body.fixed("pan", -FIXED_LIMIT, FIXED_LIMIT, &request.pan) ||
-            !body.fixed("tilt", -FIXED_LIMIT, FIXED_LIMIT, &request.tilt) ||
-            !body.fixed("zoom", -FIXED_LIMIT, FIXED_LIMIT, &request.zoom) ||
-            !body.fixed("speed", -FIXED_LIMIT, FIXED_LIMIT, &request.speed))
+            !body.fixed("pan", PAN_TILT_DEGREES, &request.pan) ||
+            !body.fixed("tilt", PAN_TILT_DEGREES, &request.tilt) ||
+            !body.fixed("zoom", ZOOM_ABSOLUTE, &request.zoom) ||
+            !body.fixed("speed", SPEED, &request.speed))
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST, body.problem());
         if (!body.has("pan") && !body.has("tilt") && !body.has("zoom"))
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST,
@@ -519,16 +515,15 @@ void Server::handle_post(SoupServerMessage *msg, const char *path)
         YXPTZFixed zoom = 0;
         std::string client;
         if (!body.only({"pan", "tilt", "zoom", "client"}) ||
-            !body.fixed("pan", -FIXED_LIMIT, FIXED_LIMIT, &pan) ||
-            !body.fixed("tilt", -FIXED_LIMIT, FIXED_LIMIT, &tilt) ||
-            !body.fixed("zoom", -FIXED_LIMIT, FIXED_LIMIT, &zoom) ||
-            !body.string("client", false, &client))
+            !body.fixed("pan", CONTINUOUS_SPEED, &pan) ||
+            !body.fixed("tilt", CONTINUOUS_SPEED, &tilt) ||
+            !body.fixed("zoom", CONTINUOUS_SPEED, &zoom) || !body.string("client", false, &client))
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST, body.problem());
         if (pan == 0 && tilt == 0 && zoom == 0)
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST,
                                  "every speed is 0: nothing would move (POST /api/stop stops)");
         operation = "continuous move";
-        done = camera_->start_continuous(pan, tilt, zoom, &error);
+        done = camera_->start_continuous(Speeds{pan, tilt, zoom}, &error);
         if (done)
             continuous_owner_ = client;
     } else if (route == "/api/stop") {
@@ -543,7 +538,7 @@ void Server::handle_post(SoupServerMessage *msg, const char *path)
             continuous_owner_.clear();
     } else if (route == "/api/home") {
         YXPTZFixed speed = 0;
-        if (!body.only({"speed"}) || !body.fixed("speed", -FIXED_LIMIT, FIXED_LIMIT, &speed))
+        if (!body.only({"speed"}) || !body.fixed("speed", SPEED, &speed))
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST, body.problem());
         operation = "home";
         done = camera_->home(speed, &error);
@@ -552,6 +547,9 @@ void Server::handle_post(SoupServerMessage *msg, const char *path)
         gint32 number = 0;
         if (!body.only({"name"}) || !body.string("name", true, &name))
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST, body.problem());
+        std::string refused;
+        if (!read_preset_name(name, &refused))
+            return respond_error(msg, SOUP_STATUS_BAD_REQUEST, refused);
         operation = "preset add";
         done = camera_->add_preset(name, &number, &error);
         answer.integer("number", number);
@@ -560,7 +558,7 @@ void Server::handle_post(SoupServerMessage *msg, const char *path)
         gint64 number = 0;
         YXPTZFixed speed = 0;
         if (!body.only({"number", "speed"}) || !body.integer("number", 1, G_MAXINT32, &number) ||
-            !body.fixed("speed", -FIXED_LIMIT, FIXED_LIMIT, &speed) || (!go && body.has("speed")))
+            !body.fixed("speed", SPEED, &speed) || (!go && body.has("speed")))
             return respond_error(msg, SOUP_STATUS_BAD_REQUEST,
                                  body.ok() ? "\"speed\" belongs to goto" : body.problem());
         operation = go ? "preset goto" : "preset remove";
@@ -616,7 +614,7 @@ void Server::open_stream(SoupServerMessage *msg)
     Json hello;
     hello.begin_object().string("client", stream->client).end_object();
     send(stream, "retry: 1000\nevent: hello\ndata: " + hello.text() +
-                     "\n\nevent: state\ndata: " + state_ + "\n\n");
+                     "\n\nevent: state\ndata: " + state_json(state_) + "\n\n");
 }
 
 void Server::send(Stream *stream, const std::string &text)
@@ -645,11 +643,11 @@ void Server::on_stream_finished(SoupServerMessage *, gpointer data)
 
 void Server::refresh()
 {
-    std::string state = camera_->poll();
+    ViewState state = camera_->read_state();
     if (state == state_)
         return;
     state_ = std::move(state);
-    broadcast("event: state\ndata: " + state_ + "\n\n");
+    broadcast("event: state\ndata: " + state_json(state_) + "\n\n");
 }
 
 void Server::broadcast(const std::string &text)

@@ -32,8 +32,9 @@ class Server
     // http://ADDRESS:PORT/
     const std::string &url() const { return url_; }
 
-    // Reads the camera and sends its state to every open stream when it
-    // changed; runs on a timer and after each request that changes the camera.
+    // Reads the camera's state and sends it to every open stream when it
+    // differs from the last; runs on a timer and after each request that
+    // changes the camera.
     void refresh();
     // Closes every connection.
     void close();
@@ -64,7 +65,7 @@ class Server
     std::string url_;
     std::vector<std::string> hosts_;
     std::vector<std::string> origins_;
-    std::string state_;
+    ViewState state_; // as the last refresh read it
     std::vector<std::unique_ptr<Stream>> streams_;
     std::string continuous_owner_; // the stream whose page runs a continuous move
     guint tick_ = 0;

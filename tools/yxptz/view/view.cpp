@@ -13,23 +13,52 @@ namespace yxptz::view
 namespace
 {
 
+// How often the view keeps its place in the control queue while queued.
+constexpr guint KEEP_PLACE_MS = 100;
+
 gboolean on_signal(gpointer loop)
 {
     g_main_loop_quit(static_cast<GMainLoop *>(loop));
     return G_SOURCE_CONTINUE;
 }
 
-// Reports a failure on stderr and frees its error; returns the exit status.
-int fail(const char *what, GError **error)
+gboolean on_keep_place(gpointer camera)
 {
-    const GError *e = *error;
+    static_cast<Camera *>(camera)->keep_place();
+    return G_SOURCE_CONTINUE;
+}
+
+// Reports a failure on stderr; returns the exit status.
+int fail(const char *what, const GError *error)
+{
     std::fprintf(stderr, "yxptz: view: %s: %s", what,
-                 e && e->message ? e->message : "failed without a message");
-    if (e && e->domain != G_IO_ERROR)
-        std::fprintf(stderr, " (%s code %d)", g_quark_to_string(e->domain), e->code);
+                 error && error->message ? error->message : "failed without a message");
+    if (error && error->domain != G_IO_ERROR)
+        std::fprintf(stderr, " (%s code %d)", g_quark_to_string(error->domain), error->code);
     std::fputc('\n', stderr);
-    g_clear_error(error);
     return 1;
+}
+
+// Serves until a signal; returns the exit status.
+int serve(Camera *camera, const ViewOptions &options)
+{
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+    g_autoptr(GError) error = nullptr;
+    Server server(camera);
+    if (!server.listen(options.bind, options.port, &error))
+        return fail("cannot listen", error);
+    std::printf("%s\n", server.url().c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
+    const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
+                             g_unix_signal_add(SIGTERM, on_signal, loop),
+                             g_unix_signal_add(SIGHUP, on_signal, loop),
+                             g_timeout_add(KEEP_PLACE_MS, on_keep_place, camera)};
+    g_main_loop_run(loop);
+    for (const guint source : sources)
+        g_source_remove(source);
+    server.close();
+    return 0;
 }
 
 } // namespace
@@ -40,34 +69,12 @@ int run(const ViewOptions &options)
     std::signal(SIGPIPE, SIG_IGN);
 
     Camera camera;
-    GError *error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!camera.start(options.channel, &error))
-        return fail("start-up", &error);
-
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    int status = 0;
-    {
-        Server server(&camera);
-        if (!server.listen(options.bind, options.port, &error)) {
-            status = fail("cannot listen", &error);
-        } else {
-            std::printf("%s\n", server.url().c_str());
-            std::fflush(stdout);
-            std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
-            const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
-                                     g_unix_signal_add(SIGTERM, on_signal, loop),
-                                     g_unix_signal_add(SIGHUP, on_signal, loop)};
-            g_main_loop_run(loop);
-            for (const guint source : sources)
-                g_source_remove(source);
-        }
-        server.close();
-    }
-    g_main_loop_unref(loop);
-
+        return fail("start-up", error);
+    const int status = serve(&camera, options);
     if (!camera.stop(&error) && status == 0)
-        status = fail("shut-down", &error);
-    g_clear_error(&error);
+        return fail("shut-down", error);
     return status;
 }
 

@@ -1,0 +1,19 @@
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE end the command's waits and pauses
+// instead of the process, so that the library is still shut down (and a
+// timed continuous move still stopped). The handler and its installation.
+#ifndef YXPTZ_TOOLS_INTERRUPT_H
+#define YXPTZ_TOOLS_INTERRUPT_H
+
+#include <glib.h>
+
+namespace yxptz
+{
+
+void catch_interrupts();
+bool interrupted();
+// Sleeps; false when interrupted.
+bool pause_ms(gint64 ms);
+
+} // namespace yxptz
+
+#endif

@@ -1,0 +1,23 @@
+// Runs a parsed command: picks its package.conf, starts the library when
+// its row asks for a session, runs its handler, shuts down.
+#ifndef YXPTZ_CLI_RUN_H
+#define YXPTZ_CLI_RUN_H
+
+#include <string>
+
+#include "args.h"
+
+namespace yxptz
+{
+
+// Returns the exit status.
+int run_command(const Command &command);
+
+// Reports a usage error (exit status EXIT_USAGE): the message on standard
+// error and, when the command line asks for --json, the error object on
+// standard output.
+int report_usage(const std::string &message, bool json);
+
+} // namespace yxptz
+
+#endif

@@ -1,0 +1,30 @@
+#include "wait.h"
+
+#include "interrupt.h"
+
+namespace yxptz
+{
+
+WaitEnd wait_until_still(const Session &session, gint channel, const WaitOptions &options,
+                         const std::function<void(const WaitProgress &)> &seen, WaitProgress *last,
+                         GError **error)
+{
+    const gint64 start = g_get_monotonic_time();
+    for (;;) {
+        Status status;
+        if (!session.moving(channel, &last->moving, error) ||
+            !session.status(channel, false, false, &status, error))
+            return WaitEnd::failed;
+        last->at = status.position;
+        last->elapsed_ms = (g_get_monotonic_time() - start) / 1000;
+        seen(*last);
+        if (!last->moving)
+            return WaitEnd::stopped;
+        if (options.timeout_ms > 0 && last->elapsed_ms >= options.timeout_ms)
+            return WaitEnd::timed_out;
+        if (!pause_ms(options.interval_ms))
+            return WaitEnd::interrupted;
+    }
+}
+
+} // namespace yxptz
