@@ -106,14 +106,21 @@ class BlockReader
 
 } // namespace
 
-// FNV-1a: enough to tell a whole header or block from a torn one.
+// FNV-1a over 64-bit words (the bytes of a last, partial word one by one):
+// enough to tell a whole header or block from a torn one, at a few cycles a
+// word.
 guint64 live_hash(const char *data, gsize length)
 {
     guint64 h = G_GUINT64_CONSTANT(14695981039346656037);
-    for (gsize i = 0; i < length; i++) {
-        h ^= static_cast<unsigned char>(data[i]);
-        h *= G_GUINT64_CONSTANT(1099511628211);
+    const guint64 prime = G_GUINT64_CONSTANT(1099511628211);
+    gsize i = 0;
+    for (; i + sizeof(guint64) <= length; i += sizeof(guint64)) {
+        guint64 word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        h = (h ^ word) * prime;
     }
+    for (; i < length; i++)
+        h = (h ^ static_cast<unsigned char>(data[i])) * prime;
     return h;
 }
 

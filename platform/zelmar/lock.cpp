@@ -35,6 +35,29 @@ std::string process_name(long pid)
     return text;
 }
 
+// The type and owner of an open file. Nothing more is asked for: a query of
+// a file's times makes the kernel (with fine-grained timestamps) stamp its
+// next change anew, which would dirty the lock file's inode at every write
+// of the live block and every read after it.
+bool type_and_owner(int fd, mode_t &mode, uid_t &uid)
+{
+    struct statx sx {
+    };
+    const unsigned int wanted = STATX_TYPE | STATX_UID;
+    if (statx(fd, "", AT_EMPTY_PATH, wanted, &sx) == 0 && (sx.stx_mask & wanted) == wanted) {
+        mode = sx.stx_mode;
+        uid = sx.stx_uid;
+        return true;
+    }
+    struct stat st {
+    };
+    if (fstat(fd, &st) != 0)
+        return false;
+    mode = st.st_mode;
+    uid = st.st_uid;
+    return true;
+}
+
 } // namespace
 
 int open_lock_file(const std::string &path, bool writing, bool create, GError **error)
@@ -50,22 +73,28 @@ int open_lock_file(const std::string &path, bool writing, bool create, GError **
         errno = 0;
         return -1;
     }
-    struct stat st {
-    };
+    mode_t mode = 0;
+    uid_t uid = 0;
     // A folder there cannot be opened for writing: it is refused alike.
-    const int err = errno;
-    if (file.fd < 0 && (err == ENOENT || lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))) {
-        errno = err;
+    if (file.fd < 0) {
+        const int err = errno;
+        struct stat st {
+        };
+        if (err == ENOENT || lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+            errno = err;
+            return -1;
+        }
+        mode = st.st_mode;
+        uid = st.st_uid;
+    } else if (!type_and_owner(file.fd, mode, uid)) {
         return -1;
     }
-    if (file.fd >= 0 && fstat(file.fd, &st) != 0)
-        return -1;
-    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    if (!S_ISREG(mode) || uid != geteuid()) {
         fail(error, ERROR_STATE,
              "the lock file %s is not a regular file of user %u (it is %s of user %u); the "
              "camera does not lock or write it: remove it",
              path.c_str(), static_cast<unsigned>(geteuid()),
-             S_ISREG(st.st_mode) ? "a file" : "something else", static_cast<unsigned>(st.st_uid));
+             S_ISREG(mode) ? "a file" : "something else", static_cast<unsigned>(uid));
         errno = 0;
         return -1;
     }

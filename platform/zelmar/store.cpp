@@ -272,7 +272,7 @@ gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GEr
              dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
-    // Presets and groups reach the disk before the call returns. The live
+    // Presets reach the disk before the call returns. The live
     // copy then follows the new state file; should it fail, no copy is left
     // that might pass for one that follows it, and the state file, which has
     // it all, is read instead.

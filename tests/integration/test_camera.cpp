@@ -971,14 +971,20 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     g_unlink(state_path().c_str());
 }
 
-// FNV-1a, the hash of the lock file's header and block.
+// The hash of the lock file's header and block: FNV-1a over 64-bit words,
+// then over the bytes of a last, partial word.
 guint64 fnv1a(const std::string &bytes)
 {
     guint64 h = G_GUINT64_CONSTANT(14695981039346656037);
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= G_GUINT64_CONSTANT(1099511628211);
+    const guint64 prime = G_GUINT64_CONSTANT(1099511628211);
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        guint64 word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * prime;
     }
+    for (; i < bytes.size(); i++)
+        h = (h ^ static_cast<unsigned char>(bytes[i])) * prime;
     return h;
 }
 
