@@ -149,9 +149,8 @@ run motion and queue timeouts this many times faster than real time
 .B real
 (the default) or
 .BR manual :
-a manual clock stands still until a test moves it on (with
-.BR "yxptz sim advance" ),
-and the command's waits and the demo refuse to start on it
+a manual clock stands still until a test moves it on, and the command's
+waits and the demo refuse to start on it
 .TP
 .B ZELMAR_SIM_LOCK_TIMEOUT
 the longest, in seconds, a call waits for the state file's lock before it
