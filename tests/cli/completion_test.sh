@@ -19,7 +19,7 @@ expect() {
     fi
 }
 
-expect "yxptz " "info status move stop home preset queue wait demo view help"
+expect "yxptz " "info status move stop home preset queue wait demo view sim help"
 expect "yxptz --" "--channel --json --help --version"
 expect "yxptz mo" "move"
 expect "yxptz move " "abs rel cont"
@@ -37,6 +37,7 @@ expect "yxptz queue request poll d" "drop"
 expect "yxptz stop --" "--channel --json --help --pan-tilt --zoom"
 expect "yxptz view --" "--channel --json --help --bind --port"
 expect "yxptz view --port " ""
+expect "yxptz sim " "advance time"
 
 # Preset names, asked of the camera: a stand-in for yxptz that answers
 # 'preset list --names' (on channel 2 with other names), one that is slow,

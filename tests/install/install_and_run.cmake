@@ -2,51 +2,13 @@
 # against that prefix (through find_package or pkg-config, by MODE) and runs
 # it on the virtual camera: it must store a preset and read its name back.
 #
-# Variables: BUILD_DIR, WORK_DIR, APP_SOURCE, MODE (cmake or pkgconfig),
-# VERSION, C_COMPILER, and optionally TOOLCHAIN, EMULATOR and SANITIZE
-# (lists given with "|" between their items).
-foreach(var BUILD_DIR WORK_DIR APP_SOURCE MODE VERSION C_COMPILER)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+# Variables: those of build_app.cmake, VERSION, and optionally EMULATOR (a
+# list given with "|" between its items).
+if(NOT DEFINED VERSION)
+  message(FATAL_ERROR "VERSION is not set")
+endif()
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
-string(REPLACE "|" ";" SANITIZE "${SANITIZE}")
-
-include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
-
-set(prefix ${WORK_DIR}/prefix)
-set(app_build ${WORK_DIR}/build)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-
-set(configure ${CMAKE_COMMAND} -S ${APP_SOURCE} -B ${app_build} -DCMAKE_C_COMPILER=${C_COMPILER})
-if(TOOLCHAIN)
-  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
-endif()
-if(SANITIZE)
-  list(APPEND configure "-DCMAKE_C_FLAGS=-fsanitize=${SANITIZE}"
-       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE}")
-endif()
-# The installed lib folder (lib, lib64 or a multiarch one) holds both the
-# pkg-config file and the CMake package.
-file(GLOB pc_file ${prefix}/*/pkgconfig/yxptz.pc ${prefix}/lib/*/pkgconfig/yxptz.pc)
-get_filename_component(pc_dir "${pc_file}" DIRECTORY)
-if(MODE STREQUAL "pkgconfig")
-  # The platform's GLib stays where pkg-config already finds it.
-  if(DEFINED ENV{PKG_CONFIG_PATH})
-    set(ENV{PKG_CONFIG_PATH} "${pc_dir}:$ENV{PKG_CONFIG_PATH}")
-  else()
-    set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
-  endif()
-  list(APPEND configure -DUSE_PKG_CONFIG=ON)
-else()
-  get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
-  list(APPEND configure -Dyxptz_DIR=${lib_dir}/cmake/yxptz)
-endif()
-run(${configure})
-run(${CMAKE_COMMAND} --build ${app_build})
+include(${CMAKE_CURRENT_LIST_DIR}/build_app.cmake)
 
 # A camera and a package.conf of the test's own.
 file(WRITE ${WORK_DIR}/package.conf "APPNAME=\"installed_app\"\n")

@@ -591,6 +591,30 @@ TEST_F(View, StreamsMovesOfOtherProcessesWithinASecond)
     EXPECT_EQ(stop_view(), 0);
 }
 
+// The camera's time is in the state on a manual clock, and moves as another
+// process advances it; on a real clock it is null.
+TEST_F(View, ShowsTheCameraTimeOfAManualClock)
+{
+    start_view();
+    JsonNode *real = Document(get("/api/state").body).at("camera_time");
+    EXPECT_TRUE(real && JSON_NODE_HOLDS_NULL(real));
+    ASSERT_EQ(stop_view(), 0);
+
+    env_ = g_environ_setenv(env_, "ZELMAR_SIM_CLOCK", "manual", TRUE);
+    env_ = g_environ_setenv(env_, "ZELMAR_SIM_STATE", (dir_ + "/manual.state").c_str(), TRUE);
+    start_view();
+    EXPECT_EQ(Document(get("/api/state").body).number("camera_time"), 0);
+    int status = -1;
+    yxptz({"sim", "advance", "1.25"}, &status);
+    ASSERT_EQ(status, 0);
+    const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
+    while (Document(get("/api/state").body).number("camera_time") != 1.25 &&
+           g_get_monotonic_time() < deadline)
+        g_usleep(20000);
+    EXPECT_EQ(Document(get("/api/state").body).number("camera_time"), 1.25);
+    EXPECT_EQ(stop_view(), 0);
+}
+
 TEST_F(View, ShowsTheLibrarysMessageWhenAnotherGroupHoldsControl)
 {
     start_view();

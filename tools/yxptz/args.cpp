@@ -75,7 +75,9 @@ std::vector<GOptionEntry> entries_for(Opt options, RawOptions *raw)
 
 std::string description_of(const CommandSpec &spec)
 {
-    std::string text = std::string(NUMBERS_NOTE) + "\n" + EXIT_NOTE;
+    std::string text =
+        std::string(spec.positional == Positional::seconds ? SECONDS_NOTE : NUMBERS_NOTE) + "\n" +
+        EXIT_NOTE;
     if (spec.positional == Positional::requests)
         text = std::string(QUEUE_NOTE) + "\n" + text;
     return text;
@@ -237,6 +239,8 @@ bool read_positionals(const CommandSpec &spec, const std::vector<std::string> &p
         *message = std::string("missing ") + positional_text(spec.positional);
         return false;
     }
+    if (spec.positional == Positional::seconds)
+        return read_camera_seconds(positionals[0], &command->advance_us, message);
     if (spec.positional == Positional::name) {
         if (!read_preset_name(positionals[0], message))
             return false;

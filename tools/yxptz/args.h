@@ -48,6 +48,9 @@ struct Command {
     // view: where it serves the page
     std::string bind = "127.0.0.1";
     gint64 port = 8080; // 0 picks a free port
+
+    // sim advance: how far to move the camera's clock on
+    gint64 advance_us = 0;
 };
 
 enum class ParseResult { run, help, usage_error };

@@ -216,4 +216,12 @@ std::string format_fixed(YXPTZFixed value, int decimals)
     return result;
 }
 
+std::string format_micros(gint64 micros)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" G_GINT64_FORMAT ".%06d", micros / 1000000,
+                  static_cast<int>(micros % 1000000));
+    return text;
+}
+
 } // namespace yxptz

@@ -46,6 +46,10 @@ ParseStatus parse_integer(std::string_view text, std::int64_t min, std::int64_t 
 // any two values apart and read back as the same word.
 std::string format_fixed(YXPTZFixed value, int decimals = 5);
 
+// Microseconds as seconds with six decimals: 1500000 is "1.500000" (micros
+// is not negative).
+std::string format_micros(gint64 micros);
+
 } // namespace yxptz
 
 #endif

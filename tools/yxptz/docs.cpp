@@ -50,6 +50,8 @@ std::string man_command(const CommandSpec &spec)
     if (*positional_text(spec.positional))
         title += std::string(" ") + positional_text(spec.positional);
     std::string text = ".SS \"" + roff(title) + "\"\n" + roff(spec.summary) + "\n";
+    if (spec.positional == Positional::seconds)
+        text += ".PP\n" + roff(SECONDS_NOTE) + "\n";
     bool any = false;
     for (const OptionSpec &option : option_table()) {
         if (!has(spec.options, option.id))
@@ -147,7 +149,8 @@ run motion and queue timeouts this many times faster than real time
 .B real
 (the default) or
 .BR manual :
-a manual clock stands still until a test moves it on
+a manual clock stands still until a test moves it on, and the command's
+waits and the demo refuse to start on it
 .TP
 .B ZELMAR_SIM_LOCK_TIMEOUT
 the longest, in seconds, a call waits for the state file's lock before it

@@ -128,6 +128,13 @@ std::string format_float(float value)
     return g_ascii_formatd(buffer, sizeof buffer, "%.9g", value);
 }
 
+Json &Json::number(const char *key, const std::string &decimal)
+{
+    this->key(key);
+    text_ += decimal;
+    return *this;
+}
+
 Json &Json::real(const char *key, float value)
 {
     if (!std::isfinite(value))

@@ -21,8 +21,9 @@ class Json
     Json &string(const char *key, const std::string &value);
     Json &integer(const char *key, gint64 value);
     Json &boolean(const char *key, bool value);
-    Json &fixed(const char *key, YXPTZFixed value); // as a decimal number
-    Json &real(const char *key, float value);       // shortest text that reads back
+    Json &fixed(const char *key, YXPTZFixed value);            // as a decimal number
+    Json &real(const char *key, float value);                  // shortest text that reads back
+    Json &number(const char *key, const std::string &decimal); // a decimal's text as it is
     Json &null(const char *key);
 
     const std::string &text() const { return text_; }

@@ -1,6 +1,7 @@
 // The JSON renderer: one object per command for programs to read.
 #include <utility>
 
+#include "decimal.h"
 #include "json.h"
 #include "record_json.h"
 #include "render.h"
@@ -150,6 +151,13 @@ void add(Json &json, const QueueResult &r)
         json.end_object();
     }
     json.end_array();
+}
+
+void add(Json &json, const ClockResult &r)
+{
+    json.string("clock", "manual").number("time", format_micros(r.time_us));
+    if (r.advanced_us)
+        json.number("advanced", format_micros(*r.advanced_us));
 }
 
 void add_failure(Json &json, const Failure &f)

@@ -221,6 +221,14 @@ std::string done_text(const QueueResult &)
     return ""; // every answer was shown as it came
 }
 
+std::string done_text(const ClockResult &r)
+{
+    if (!r.advanced_us)
+        return format_micros(r.time_us) + "\n";
+    return "camera time " + format_micros(r.time_us) + " s (advanced " +
+           format_micros(*r.advanced_us) + " s)\n";
+}
+
 template <typename T>
 std::string progress_text(const T &)
 {

@@ -93,8 +93,14 @@ struct QueueResult {
     std::vector<QueueAnswer> answers;
 };
 
+// The virtual camera's manual clock, in whole microseconds.
+struct ClockResult {
+    gint64 time_us = 0;
+    std::optional<gint64> advanced_us; // sim advance: by how much
+};
+
 using Result = std::variant<std::monostate, InfoResult, StatusResult, MoveResult, StopResult,
-                            PresetListResult, PresetResult, QueueResult>;
+                            PresetListResult, PresetResult, QueueResult, ClockResult>;
 
 // A failed call or a failure of the command's own (a wait that timed out);
 // without a GError the domain and code stay empty.

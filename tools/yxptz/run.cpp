@@ -5,6 +5,7 @@
 #include "library.h"
 #include "output.h"
 #include "package_conf.h"
+#include "sim_clock.h"
 
 namespace yxptz
 {
@@ -22,8 +23,26 @@ constexpr Handler HANDLERS[] = {
 #undef YXPTZ_COMMAND
 };
 
+// What of a command waits for the camera in real time, or nullptr.
+const char *real_time_wait(const Command &command)
+{
+    if (command.action == Action::demo)
+        return "demo";
+    if (command.action == Action::wait)
+        return "wait";
+    if (command.action == Action::move_continuous && command.duration_ms >= 0)
+        return "move cont --for";
+    return command.wait ? "--wait" : nullptr;
+}
+
 int run(const CommandSpec &spec, const Command &command, Output &out)
 {
+    // A camera whose clock is manual moves only when it is advanced, so such
+    // a wait would never end: refused before anything is sent.
+    if (const char *what = real_time_wait(command); what && camera_clock_is_manual())
+        return out.usage(std::string(what) +
+                         ": the camera's clock is manual and stands still until it is advanced: "
+                         "advance it with 'yxptz sim advance SECONDS' instead of waiting");
     const Handler handler = HANDLERS[static_cast<std::size_t>(command.action)];
     Session session;
     if (spec.library == Library::none)

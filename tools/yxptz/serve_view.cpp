@@ -9,6 +9,9 @@ namespace yxptz
 // library itself, under the package.conf that run_command() chose for it.
 int serve_view(Session &, const Command &command, Output &)
 {
+    // The view reads the camera on its main loop: the virtual camera gives up
+    // waiting for a lock another process holds after 0.3 s, not 5 s.
+    g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "0.3", FALSE);
     view::ViewOptions options;
     options.bind = command.bind;
     options.port = static_cast<guint>(command.port);

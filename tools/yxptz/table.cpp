@@ -184,6 +184,10 @@ const char *const NUMBERS_NOTE =
     "Decimal numbers are read exactly and rounded to the nearest 1/65536, halves away from "
     "zero.";
 
+const char *const SECONDS_NOTE =
+    "SECONDS is a decimal number, read exactly and rounded to the nearest microsecond, halves "
+    "away from zero.";
+
 const char *const EXIT_NOTE =
     "Exit status: 0 success, 1 library or service error, 2 usage error, 130 interrupted.";
 
@@ -258,6 +262,8 @@ const char *positional_text(Positional positional)
         return "PRESET";
     case Positional::requests:
         return "[REQUEST…]";
+    case Positional::seconds:
+        return "SECONDS";
     case Positional::none:
         break;
     }

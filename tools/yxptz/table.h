@@ -90,6 +90,7 @@ enum class Positional {
     name,     // a new preset's name
     preset,   // a preset by number or name
     requests, // further queue requests
+    seconds,  // a span of camera time
 };
 
 // A check of the whole command once its options are read (nullptr: none).
@@ -133,6 +134,7 @@ const char *queue_request_name(YXPTZControlQueueRequest request);
 
 // Text shared by the help, the man page and the completion.
 extern const char *const NUMBERS_NOTE;
+extern const char *const SECONDS_NOTE;
 extern const char *const EXIT_NOTE;
 extern const char *const QUEUE_NOTE;
 

@@ -62,6 +62,27 @@ bool read_whole(const char *option, std::string_view text, gint64 min, gint64 ma
     return true;
 }
 
+bool read_camera_seconds(std::string_view text, gint64 *out_us, std::string *message)
+{
+    // Even a negative that rounds to 0: the clock only goes forward.
+    if (!text.empty() && text[0] == '-') {
+        *message = "the advance " + excerpt(text) + " is negative; the clock only goes forward";
+        return false;
+    }
+    switch (decimal_to_scaled(text, 1000000, 0, MAX_SECONDS * 1000000, out_us)) {
+    case ParseStatus::ok:
+        return true;
+    case ParseStatus::malformed:
+        *message = "the advance " + quote(text) + " is not a number of seconds";
+        return false;
+    case ParseStatus::out_of_range:
+        *message = "the advance " + excerpt(text) + " is out of range (0 to " +
+                   std::to_string(MAX_SECONDS) + " seconds)";
+        return false;
+    }
+    return false;
+}
+
 bool read_channel(std::string_view text, gint *channel, std::string *message)
 {
     std::int64_t value = 0;

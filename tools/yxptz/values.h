@@ -37,6 +37,8 @@ bool read_seconds(const char *option, std::string_view text, gint64 min_ms, gint
                   std::string *message);
 bool read_whole(const char *option, std::string_view text, gint64 min, gint64 max, gint64 *out,
                 std::string *message);
+// Camera seconds in whole microseconds, 0 to MAX_SECONDS.
+bool read_camera_seconds(std::string_view text, gint64 *out_us, std::string *message);
 bool read_channel(std::string_view text, gint *channel, std::string *message);
 
 // A name for a new preset: 1 to 63 bytes of UTF-8 without control

@@ -1,5 +1,7 @@
 #include "camera.h"
 
+#include "sim_clock.h"
+
 namespace yxptz::view
 {
 namespace
@@ -95,6 +97,7 @@ ViewState Camera::read_state()
     state.limits = limits_;
     state.control.queued = queued_;
     state.control.place = place_;
+    state.manual_clock_us = manual_clock_micros();
     if (place_.pos == 1) {
         state.control.holder = group_name_;
         state.control.holder_is_view = true;

@@ -4,6 +4,7 @@
 #ifndef YXPTZ_VIEW_CAMERA_H
 #define YXPTZ_VIEW_CAMERA_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct ViewState {
     std::vector<PresetEntry> presets;
     std::string error; // empty: none
     Control control;
+    std::optional<gint64> manual_clock_us; // the camera's time on a manual clock
     bool operator==(const ViewState &) const = default;
 };
 

@@ -46,6 +46,11 @@ std::string state_json(const ViewState &state)
     write_range(json, "tilt", state.limits.tilt);
     write_range(json, "zoom", state.limits.zoom);
     json.end_object();
+    // Seconds with six decimals on a manual clock; null on a real one.
+    if (state.manual_clock_us)
+        json.number("camera_time", format_micros(*state.manual_clock_us));
+    else
+        json.null("camera_time");
     if (!state.has_position)
         return json.string("error", state.error).end_object().text();
 

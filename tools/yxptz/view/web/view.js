@@ -71,6 +71,8 @@
     if (!state) return;
     $("channel").textContent = `channel ${state.channel}`;
     $("group").textContent = state.group ? `user group “${state.group}”` : "";
+    $("clock").hidden = state.camera_time == null;
+    if (state.camera_time != null) $("clock").textContent = `manual clock ${state.camera_time.toFixed(6)} s`;
     // The camera's own trouble shows until the camera answers again.
     if (state.error) {
       showMessage(`the camera: ${state.error}`);
