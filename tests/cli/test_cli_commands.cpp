@@ -17,15 +17,15 @@
 #include <gtest/gtest.h>
 
 #include "cli_command.h"
+#include "run_command.h"
 
 namespace
 {
 
-struct Outcome {
-    int status = -1; // exit status; -1 when the command did not exit
-    std::string out;
-    std::string err;
-};
+using command::Argv;
+using command::exit_status;
+using command::json_number;
+using command::Outcome;
 
 std::string read_file(const std::string &path)
 {
@@ -72,23 +72,6 @@ std::string read_fd(int fd)
     }
     close(fd);
     return text;
-}
-
-int exit_status(int wait_status)
-{
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-}
-
-// The number after "key": in a line of JSON.
-double json_number(const std::string &json, const std::string &key)
-{
-    const std::string marker = "\"" + key + "\":";
-    const auto at = json.find(marker);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << key << " in " << json;
-        return -1e9;
-    }
-    return g_ascii_strtod(json.c_str() + at + marker.size(), nullptr);
 }
 
 bool contains(const std::string &text, const std::string &part)
@@ -145,33 +128,13 @@ class Command : public ::testing::Test
         env = g_environ_setenv(env, "ZELMAR_SIM_CONFIG", config_.c_str(), TRUE);
         env = g_environ_setenv(env, "ZELMAR_SIM_STATE", state_.c_str(), TRUE);
         env = g_environ_setenv(env, "XDG_STATE_HOME", dir_.c_str(), TRUE);
-        for (const std::string &setting : extra) {
-            const auto eq = setting.find('=');
-            env = g_environ_setenv(env, setting.substr(0, eq).c_str(),
-                                   setting.substr(eq + 1).c_str(), TRUE);
-        }
+        env = command::with_settings(env, extra);
         std::vector<std::string> out;
         for (gchar **entry = env; *entry; ++entry)
             out.emplace_back(*entry);
         g_strfreev(env);
         return out;
     }
-
-    // A NULL-terminated vector of strings for g_spawn; moving keeps the
-    // strings where they are, copying would not.
-    struct Argv {
-        std::vector<std::string> strings;
-        std::vector<gchar *> pointers;
-        explicit Argv(std::vector<std::string> s) : strings(std::move(s))
-        {
-            for (std::string &item : strings)
-                pointers.push_back(item.data());
-            pointers.push_back(nullptr);
-        }
-        Argv(const Argv &) = delete;
-        Argv(Argv &&) = default;
-        gchar **get() { return pointers.data(); }
-    };
 
     // yxptz with args; in a cross build it starts under the emulator.
     Argv command_line(const std::vector<std::string> &args) const
@@ -185,23 +148,7 @@ class Command : public ::testing::Test
     {
         Argv argv = command_line(args);
         Argv envp(environment(extra));
-        Outcome result;
-        gchar *out = nullptr;
-        gchar *err = nullptr;
-        gint wait_status = 0;
-        GError *error = nullptr;
-        if (!g_spawn_sync(nullptr, argv.get(), envp.get(), G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                          &err, &wait_status, &error)) {
-            ADD_FAILURE() << error->message;
-            g_error_free(error);
-            return result;
-        }
-        result.status = exit_status(wait_status);
-        result.out = out;
-        result.err = err;
-        g_free(out);
-        g_free(err);
-        return result;
+        return command::run_sync(argv.get(), envp.get());
     }
 
     // Runs a command that must succeed and returns its standard output.

@@ -15,12 +15,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "camera_calls.h"
 #include "sandbox.h"
 #include "zelmar.h"
 
 namespace
 {
 
+using calls::add_group;
+using calls::Err;
+using calls::fixed;
+using calls::Motion;
+using calls::move;
+using calls::moving;
+using calls::status;
 using sandbox::eventually;
 using sandbox::exited;
 using sandbox::hidden_files;
@@ -33,62 +41,6 @@ using sandbox::write_file;
 constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
                ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
                ERROR_CONTROLLED = 9, ERROR_INJECTED = 11;
-
-ZelmarFixed fixed(double v)
-{
-    return static_cast<ZelmarFixed>(std::lround(v * 65536.0));
-}
-
-struct Err {
-    GError *e = nullptr;
-    ~Err() { g_clear_error(&e); }
-    GError **out()
-    {
-        g_clear_error(&e);
-        return &e;
-    }
-    std::string message() const { return e != nullptr ? e->message : ""; }
-    bool is(gint code) const
-    {
-        return e != nullptr && e->domain == g_quark_from_string("zelmar-sim-error") &&
-               e->code == code;
-    }
-};
-
-// One motion: its kind (0 none, 1 absolute, 2 relative, 3 continuous) and value.
-struct Motion {
-    gint32 kind = 0;
-    double value = 0;
-};
-
-gboolean move(gint channel, const char *group, Motion pan, Motion tilt, Motion zoom, double speed,
-              GError **error, gint32 cont_arg = 0)
-{
-    return zelmar_move_ptz_ext(0, channel, group, 0, fixed(pan.value), 0, 0, pan.kind,
-                               fixed(tilt.value), 0, 0, tilt.kind, fixed(zoom.value), 0, 0,
-                               zoom.kind, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, fixed(speed), 0, 0,
-                               cont_arg, 0, 0, error);
-}
-
-ZelmarPtzStatus status(gint channel = 1)
-{
-    ZelmarPtzStatus *s = nullptr;
-    Err err;
-    EXPECT_TRUE(zelmar_get_ptz_status(channel, &s, err.out())) << err.message();
-    ZelmarPtzStatus copy{};
-    if (s != nullptr)
-        copy = *s;
-    g_free(s);
-    return copy;
-}
-
-bool moving(gint channel = 1)
-{
-    gboolean flag = TRUE;
-    Err err;
-    EXPECT_TRUE(zelmar_is_ptz_moving(channel, &flag, err.out())) << err.message();
-    return flag != FALSE;
-}
 
 bool comes_to_rest(gint channel = 1)
 {
@@ -139,17 +91,6 @@ class Camera : public sandbox::Sandbox
     {
         configure(config);
         ASSERT_TRUE(zelmar_init());
-    }
-
-    gint32 add_group(const char *name, gint32 poll_timeout = 60, gint32 control_timeout = 180,
-                     gint32 priority = 0)
-    {
-        gint32 id = -1;
-        Err err;
-        EXPECT_TRUE(
-            zelmar_add_user_group(name, priority, poll_timeout, 0, control_timeout, &id, err.out()))
-            << err.message();
-        return id;
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "camera_calls.h"
 #include "sandbox.h"
 #include "zelmar-sim.h"
 #include "zelmar.h"
@@ -16,59 +17,16 @@
 namespace
 {
 
+using calls::add_group;
+using calls::Err;
+using calls::move;
+using calls::moving;
+using calls::status;
 using sandbox::exited;
 using sandbox::in_child;
 using sandbox::read_file;
 
 constexpr gint ERROR_CONFIG = 1, ERROR_INVALID = 3, ERROR_INJECTED = 11, ERROR_REAL_CLOCK = 13;
-
-struct Err {
-    GError *e = nullptr;
-    ~Err() { g_clear_error(&e); }
-    GError **out()
-    {
-        g_clear_error(&e);
-        return &e;
-    }
-    std::string message() const { return e != nullptr ? e->message : ""; }
-    bool is(gint code) const
-    {
-        return e != nullptr && e->domain == ZELMAR_SIM_ERROR && e->code == code;
-    }
-};
-
-ZelmarFixed fixed(double v)
-{
-    return static_cast<ZelmarFixed>(std::lround(v * 65536.0));
-}
-
-// Kinds per axis (0 none, 1 absolute, 3 continuous) with their values.
-gboolean move(const char *group, gint32 pan_kind, double pan, gint32 tilt_kind, double tilt,
-              gint32 zoom_kind, double zoom, double speed, GError **error = nullptr)
-{
-    return zelmar_move_ptz_ext(0, 1, group, 0, fixed(pan), 0, 0, pan_kind, fixed(tilt), 0, 0,
-                               tilt_kind, fixed(zoom), 0, 0, zoom_kind, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, fixed(speed), 0, 0, 0, 0, 0, error);
-}
-
-ZelmarPtzStatus status()
-{
-    ZelmarPtzStatus *s = nullptr;
-    Err err;
-    EXPECT_TRUE(zelmar_get_ptz_status(1, &s, err.out())) << err.message();
-    ZelmarPtzStatus copy{};
-    if (s != nullptr)
-        copy = *s;
-    g_free(s);
-    return copy;
-}
-
-bool moving()
-{
-    gboolean flag = FALSE;
-    EXPECT_TRUE(zelmar_is_ptz_moving(1, &flag, nullptr));
-    return flag != FALSE;
-}
 
 void advance(double seconds)
 {
@@ -113,15 +71,6 @@ class Clock : public sandbox::Sandbox
         configure(config);
         ASSERT_TRUE(zelmar_init());
     }
-
-    void add_group(const char *name, gint32 poll_timeout = 60, gint32 control_timeout = 180)
-    {
-        gint32 id = -1;
-        Err err;
-        ASSERT_TRUE(
-            zelmar_add_user_group(name, 0, poll_timeout, 0, control_timeout, &id, err.out()))
-            << err.message();
-    }
 };
 
 TEST_F(Clock, StandsStillUntilAdvanced)
@@ -130,7 +79,7 @@ TEST_F(Clock, StandsStillUntilAdvanced)
     EXPECT_TRUE(zelmar_sim_clock_is_manual());
     EXPECT_EQ(camera_time(), 0.0);
     add_group("app");
-    ASSERT_TRUE(move("app", 1, 90, 0, 0, 0, 0, 50));
+    ASSERT_TRUE(move(1, "app", {1, 90}, {}, {}, 50));
     // Real time passes; the camera's does not.
     const gint64 until = g_get_monotonic_time() + 50000;
     while (g_get_monotonic_time() < until) {
@@ -147,7 +96,7 @@ TEST_F(Clock, MoveArrivesAfterExactlyItsLength)
 {
     start();
     add_group("app");
-    ASSERT_TRUE(move("app", 1, 90, 0, 0, 0, 0, 50));
+    ASSERT_TRUE(move(1, "app", {1, 90}, {}, {}, 50));
     advance(1.499999);
     EXPECT_TRUE(moving());
     EXPECT_LT(status().pan, 90.0f);
@@ -198,8 +147,8 @@ TEST_F(Clock, StepsOfTheSameSumLeaveIdenticalPositions)
         start("[camera]\nclock=manual\n[channel 1]\nmax_zoom_speed=30000\n");
         add_group("app");
         // Pan runs on, tilt arrives in between, zoom runs into its limit.
-        ASSERT_TRUE(move("app", 3, 37.3, 1, -7.75, 3, 100, 33.3));
-        ASSERT_TRUE(move("app", 0, 0, 1, -7.75, 0, 0, 12.34));
+        ASSERT_TRUE(move(1, "app", {3, 37.3}, {1, -7.75}, {3, 100}, 33.3));
+        ASSERT_TRUE(move(1, "app", {}, {1, -7.75}, {}, 12.34));
         for (int i = 0; i < steps; i++) {
             advance(1.0 / steps);
             if (steps > 1)
@@ -249,7 +198,7 @@ TEST_F(Clock, IsSharedByEveryProcessOnTheStateFile)
 {
     start();
     add_group("app");
-    ASSERT_TRUE(move("app", 1, 90, 0, 0, 0, 0, 50));
+    ASSERT_TRUE(move(1, "app", {1, 90}, {}, {}, 50));
     const int code = in_child([] {
         zelmar_cleanup();
         ASSERT_TRUE(zelmar_init());
@@ -269,6 +218,8 @@ TEST_F(Clock, RealAndManualNeverMix)
     Err err;
     EXPECT_FALSE(zelmar_sim_advance(1, err.out()));
     EXPECT_TRUE(err.is(ERROR_REAL_CLOCK)) << err.message();
+    EXPECT_TRUE(g_error_matches(err.e, ZELMAR_SIM_ERROR, ERROR_REAL_CLOCK))
+        << "the header's domain";
     EXPECT_TRUE(g_str_has_prefix(err.message().c_str(), "the camera's clock is real"));
     double t = -1;
     EXPECT_FALSE(zelmar_sim_time(&t, err.out()));
@@ -369,13 +320,13 @@ TEST_F(Clock, FailureRulesOfTheProcess)
     EXPECT_FALSE(zelmar_goto_home(0, 1, "app", 0, 0, nullptr, nullptr, err.out()));
     EXPECT_TRUE(err.is(ERROR_INJECTED));
     EXPECT_EQ(err.message(), "busy");
-    EXPECT_FALSE(move("app", 1, 10, 0, 0, 0, 0, 0, err.out()));
+    EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
     EXPECT_EQ(err.message(), "down");
     advance(1); // not a service call: no rule applies
 
     EXPECT_FALSE(zelmar_sim_set_failures("zelmar_nothing", err.out()));
     EXPECT_TRUE(err.is(ERROR_CONFIG)) << err.message();
-    EXPECT_FALSE(move("app", 1, 10, 0, 0, 0, 0, 0, err.out())) << "the rules in force stay";
+    EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out())) << "the rules in force stay";
 
     ASSERT_TRUE(zelmar_sim_set_failures("goto_home", nullptr));
     zelmar_cleanup();

@@ -3,7 +3,6 @@
 // another process holds, signals during a wait and a read-only folder;
 // through the service calls and through the yxptz command.
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -17,13 +16,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "camera_calls.h"
 #include "hostile_command.h"
+#include "run_command.h"
 #include "sandbox.h"
 #include "zelmar.h"
 
 namespace
 {
 
+using calls::Err;
+using command::Outcome;
 using sandbox::eventually;
 using sandbox::exited;
 using sandbox::in_child;
@@ -34,22 +37,6 @@ using sandbox::write_file;
 
 constexpr gint ERROR_STATE = 2, ERROR_NOT_FOUND = 7, ERROR_BUSY = 12;
 
-struct Err {
-    GError *e = nullptr;
-    ~Err() { g_clear_error(&e); }
-    GError **out()
-    {
-        g_clear_error(&e);
-        return &e;
-    }
-    std::string message() const { return e != nullptr ? e->message : ""; }
-    bool is(gint code) const
-    {
-        return e != nullptr && e->domain == g_quark_from_string("zelmar-sim-error") &&
-               e->code == code;
-    }
-};
-
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
@@ -57,9 +44,7 @@ bool contains(const std::string &text, const std::string &part)
 
 gboolean move_pan(const char *group, double pan, GError **error, gint32 kind = 1)
 {
-    const auto value = static_cast<ZelmarFixed>(std::lround(pan * 65536.0));
-    return zelmar_move_ptz_ext(0, 1, group, 0, value, 0, 0, kind, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, error);
+    return calls::move(1, group, {kind, pan}, {}, {}, 0, error);
 }
 
 gboolean status_of(GError **error)
@@ -136,25 +121,11 @@ class Holder
 };
 
 // The yxptz command on the sandbox's camera.
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 std::vector<std::string> command_line(const std::vector<std::string> &args)
 {
     std::vector<std::string> argv{YXPTZ_COMMAND};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
-}
-
-std::vector<gchar *> c_strings(const std::vector<std::string> &strings)
-{
-    std::vector<gchar *> out;
-    for (const std::string &s : strings)
-        out.push_back(const_cast<gchar *>(s.c_str()));
-    out.push_back(nullptr);
-    return out;
 }
 
 int exit_code(int wait_status)
@@ -164,35 +135,21 @@ int exit_code(int wait_status)
 
 Outcome run(const std::vector<std::string> &args)
 {
-    const std::vector<std::string> argv = command_line(args);
-    std::vector<gchar *> c_argv = c_strings(argv);
+    command::Argv argv(command_line(args));
     gchar **env = g_environ_unsetenv(g_get_environ(), "YX_PACKAGE_CONF");
-    Outcome result;
-    gchar *out = nullptr, *err = nullptr;
-    gint wait_status = 0;
-    GError *error = nullptr;
-    if (g_spawn_sync(nullptr, c_argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
-                     &wait_status, &error)) {
-        result = Outcome{exit_code(wait_status), out, err};
-    } else {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
-    }
-    g_free(out);
-    g_free(err);
+    const Outcome result = command::run_sync(argv.get(), env);
     g_strfreev(env);
     return result;
 }
 
 GPid start_command(const std::vector<std::string> &args)
 {
-    const std::vector<std::string> argv = command_line(args);
-    std::vector<gchar *> c_argv = c_strings(argv);
+    command::Argv argv(command_line(args));
     gchar **env = g_environ_unsetenv(g_get_environ(), "YX_PACKAGE_CONF");
     GPid pid = 0;
     GError *error = nullptr;
     if (!g_spawn_async(
-            nullptr, c_argv.data(), env,
+            nullptr, argv.get(), env,
             static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
             nullptr, nullptr, &pid, &error)) {
         ADD_FAILURE() << error->message;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "camera_calls.h"
 #include "sandbox.h"
 #include "yxptz.h"
 #include "zelmar.h"
@@ -14,23 +15,13 @@
 namespace
 {
 
+using calls::Err;
 using sandbox::eventually;
 
 constexpr YXPTZFixed deg(double v)
 {
     return static_cast<YXPTZFixed>(v * 65536.0);
 }
-
-struct Err {
-    GError *e = nullptr;
-    ~Err() { g_clear_error(&e); }
-    GError **out()
-    {
-        g_clear_error(&e);
-        return &e;
-    }
-    std::string message() const { return e != nullptr ? e->message : ""; }
-};
 
 class Library : public sandbox::Sandbox
 {
@@ -93,11 +84,7 @@ class Library : public sandbox::Sandbox
         EXPECT_TRUE(yx_ptz_movement_handler_get_ptz_status(
             channel, space, YX_PTZ_MOVEMENT_ZOOM_UNITLESS, &s, err.out()))
             << err.message();
-        YXPTZStatus copy{};
-        if (s != nullptr)
-            copy = *s;
-        g_free(s);
-        return copy;
+        return calls::copied(s);
     }
 
     bool moving()

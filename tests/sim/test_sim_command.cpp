@@ -2,41 +2,26 @@
 // test has a camera of its own; the test's process shares it with the
 // commands it starts, so a clock advanced on one side moves on the other.
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <sys/wait.h>
 
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include "run_command.h"
 #include "sim_command.h"
 #include "zelmar-sim.h"
 
 namespace
 {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using command::json_number;
+using command::Outcome;
 
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// The number after "key": in a line of JSON.
-double json_number(const std::string &json, const std::string &key)
-{
-    const std::string marker = "\"" + key + "\":";
-    const auto at = json.find(marker);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << key << " in " << json;
-        return -1e9;
-    }
-    return g_ascii_strtod(json.c_str() + at + marker.size(), nullptr);
 }
 
 class Sim : public ::testing::Test
@@ -72,34 +57,10 @@ class Sim : public ::testing::Test
     {
         std::vector<std::string> argv{YXPTZ_CLI_COMMAND};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<gchar *> arg_pointers;
-        for (std::string &arg : argv)
-            arg_pointers.push_back(arg.data());
-        arg_pointers.push_back(nullptr);
-        gchar **env = g_get_environ();
-        for (const std::string &setting : extra) {
-            const auto eq = setting.find('=');
-            env = eq == std::string::npos ? g_environ_unsetenv(env, setting.c_str())
-                                          : g_environ_setenv(env, setting.substr(0, eq).c_str(),
-                                                             setting.substr(eq + 1).c_str(), TRUE);
-        }
-        Outcome result;
-        gchar *out = nullptr;
-        gchar *err = nullptr;
-        gint wait_status = 0;
-        g_autoptr(GError) error = nullptr;
-        const gboolean spawned = g_spawn_sync(nullptr, arg_pointers.data(), env, G_SPAWN_DEFAULT,
-                                              nullptr, nullptr, &out, &err, &wait_status, &error);
+        command::Argv command_line(std::move(argv));
+        gchar **env = command::with_settings(g_get_environ(), extra);
+        const Outcome result = command::run_sync(command_line.get(), env);
         g_strfreev(env);
-        if (!spawned) {
-            ADD_FAILURE() << error->message;
-            return result;
-        }
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        result.out = out;
-        result.err = err;
-        g_free(out);
-        g_free(err);
         return result;
     }
 
