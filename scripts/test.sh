@@ -5,7 +5,7 @@
 # every test there under qemu-user. Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 
 # YXPTZ_JOBS caps the parallel jobs on a shared machine.
 jobs=${YXPTZ_JOBS:-$(nproc)}
