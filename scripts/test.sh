@@ -2,7 +2,8 @@
 # Builds libyxptz and runs every test four times: plain, under AddressSanitizer
 # with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
 # under valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs
-# every test there under qemu-user. Build trees go to build-test/.
+# every test there under qemu-user, and checks every file's license with
+# reuse lint. Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -51,5 +52,10 @@ cat "$root/build-test/fuzz.log"
 # under qemu-user (the sanitizers and valgrind run on the build machine only).
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
+
+# Every file states its copyright and license (REUSE): in a comment of its
+# own, or, for files that cannot hold one, in .reuse/dep5.
+echo "=== reuse lint"
+(cd "$root" && reuse lint)
 
 echo "=== all test runs passed"
