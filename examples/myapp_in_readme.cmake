@@ -1,5 +1,6 @@
 # The README's "Write the application" shows myapp.c: its C block after the
-# line "**2. Write the application**" must be this file, line for line.
+# line "**2. Write the application**" must be this file, line for line, but
+# for the file's license header.
 #
 # Variables: README, SOURCE.
 file(READ ${README} readme)
@@ -17,6 +18,8 @@ math(EXPR start "${start} + 5")
 math(EXPR length "${end} + 1 - ${start}")
 string(SUBSTRING "${readme}" ${start} ${length} shown)
 file(READ ${SOURCE} source)
+# The file's license header is not part of the README's copy.
+string(REGEX REPLACE "^.*SPDX-License-Identifier: [^\n]*\n( ?\*/\n)?\n" "" source "${source}")
 if(NOT shown STREQUAL source)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/myapp_in_readme.c "${shown}")
   message(FATAL_ERROR "the README's application differs from ${SOURCE}; "
