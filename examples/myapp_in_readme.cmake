@@ -19,7 +19,7 @@ math(EXPR length "${end} + 1 - ${start}")
 string(SUBSTRING "${readme}" ${start} ${length} shown)
 file(READ ${SOURCE} source)
 # The file's license header is not part of the README's copy.
-string(REGEX REPLACE "^.*-License-Identifier: [^\n]*\n( ?\*/\n)?\n" "" source "${source}")
+string(REGEX REPLACE "^.*-License-Identifier: [^\n]*\n( ?[*]/\n)?\n" "" source "${source}")
 if(NOT shown STREQUAL source)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/myapp_in_readme.c "${shown}")
   message(FATAL_ERROR "the README's application differs from ${SOURCE}; "
