@@ -75,7 +75,9 @@ done
 [ $status -eq 0 ] || exit 1
 
 # gi-docgen's own theme, with the rows of the index page that have no value
-# (a website, a source browser) left out instead of shown empty.
+# (a website, a source browser) left out instead of shown empty, and without
+# the link to the class hierarchy, which is empty in a library without
+# classes.
 gi_python=$(sed -n '1s/^#! *//p' "$(command -v gi-docgen)")
 theme=$($gi_python -c 'import gidocgen, os; print(os.path.join(os.path.dirname(gidocgen.__file__), "templates", "basic"))')
 templates="$out/templates"
@@ -84,13 +86,19 @@ mkdir -p "$templates"
 cp -R "$theme" "$templates/basic"
 sed -i 's#^\( *\)\(<tr><td>.*{{ \(CONFIG\.[a-z_]*\|repository\.[a-z_]*\).*</tr>\)$#\1{% if \3 %}\2{% endif %}#' \
     "$templates/basic/namespace.html"
-grep -q '{% if CONFIG.website_url %}' "$templates/basic/namespace.html" ||
-    { echo "gi-docgen's namespace.html has changed: review the rows of the index page"; exit 1; }
+sed -i 's#{% for file in content_files %}#{% for file in content_files if file.href != "classes_hierarchy.html" or symbols.classes %}#' \
+    "$templates/basic/namespace.html"
+grep -q '{% if CONFIG.website_url %}' "$templates/basic/namespace.html" &&
+    grep -q 'if file.href != "classes_hierarchy.html"' "$templates/basic/namespace.html" ||
+    { echo "gi-docgen's namespace.html has changed: review the index page"; exit 1; }
 
 html="$out/yxptz"
 rm -rf "$html"
 gi-docgen generate --quiet --no-namespace-dir --config "$config" --content-dir "$content" \
     --templates-dir "$templates" --output-dir "$html" "$gir"
+
+# The devhelp index leaves the empty class hierarchy out too.
+sed -i 's#<sub name="Classes Hierarchy" link="classes_hierarchy.html" />##' "$html/yxptz.devhelp2"
 
 # No field of the index page is empty or a placeholder.
 if grep -n -E '</td><td>(<code>)?(<a [^>]*>)?(</a>)?(</code>)?</td></tr>|href=""|All rights reserved' \
