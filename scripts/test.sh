@@ -2,10 +2,11 @@
 # Builds libyxptz and runs every test four times: plain, under AddressSanitizer
 # with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
 # under valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs
-# every test there under qemu-user. Build trees go to build-test/.
+# every test there under qemu-user, and checks every file's license with
+# reuse lint. Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 
 # YXPTZ_JOBS caps the parallel jobs on a shared machine.
 jobs=${YXPTZ_JOBS:-$(nproc)}
@@ -26,12 +27,10 @@ run() {
 }
 
 mkdir -p "$root/build-test"
-run plain -DYXPTZ_BUILD_BENCH=ON
-
-# The HTML reference of the public header, from the plain tree: fails on any
-# undocumented public symbol or scanner warning.
-echo "=== docs: build the reference"
-cmake --build "$root/build-test/plain" --target docs
+# The plain tree builds the benchmarks and the HTML reference of the public
+# header too (the reference fails on any undocumented public symbol or
+# scanner warning; docs.reference checks it installed).
+run plain -DYXPTZ_BUILD_BENCH=ON -DYXPTZ_BUILD_DOCS=ON
 
 run asan -DYXPTZ_SANITIZE=address,undefined
 run tsan -DYXPTZ_SANITIZE=thread
@@ -53,5 +52,10 @@ cat "$root/build-test/fuzz.log"
 # under qemu-user (the sanitizers and valgrind run on the build machine only).
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
+
+# Every file states its copyright and license (REUSE): in a comment of its
+# own, or, for files that cannot hold one, in .reuse/dep5.
+echo "=== reuse lint"
+(cd "$root" && reuse lint)
 
 echo "=== all test runs passed"
