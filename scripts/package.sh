@@ -3,13 +3,15 @@
 #
 # Builds the Debian packages of libyxptz with dpkg-buildpackage from a clean
 # copy of the sources, one build per architecture (default: this machine's),
-# and checks them with lintian. The .deb, .changes and .buildinfo files end
-# up in build-deb/ (or $YXPTZ_DEB_BUILD), the build logs beside them.
+# and checks them with lintian. The .deb, .changes and .buildinfo files (and
+# the source package) end up in build-deb/ (or $YXPTZ_DEB_BUILD), the build
+# logs beside them.
 #
 # This machine's architecture gets every package. Any other (armhf, arm64) is
 # cross-built with the camera build's toolchain files and the build profile
 # pkg.yxptz.sysroot: libyxptz1 and libyxptz-dev only, for a camera SDK's
-# sysroot. The HTML reference is built once, natively, for all of them.
+# sysroot. The HTML reference is built once, natively, for all of them; the
+# source package comes with this machine's build.
 #
 # The package version is the project's (project() in CMakeLists.txt): when
 # the top entry of debian/changelog is older, the copy that is built gets a
@@ -93,13 +95,18 @@ for arch in "${arches[@]}"; do
     work="$out/$arch"
     mkdir -p "$work"
     cp -a "$source" "$work/"
-    args=(--build=binary --no-sign -J"$jobs")
-    [ "$arch" = "$host" ] || args+=(--host-arch="$arch")
+    # This machine's build makes the source package too.
+    args=(--no-sign -J"$jobs")
+    if [ "$arch" = "$host" ]; then
+        args+=(--build=full)
+    else
+        args+=(--build=binary --host-arch="$arch")
+    fi
     [ -z "$profiles" ] || args+=(--build-profiles="$profiles")
     (cd "$work/libyxptz-$version" && YXPTZ_DEB_REFERENCE="$reference" dpkg-buildpackage "${args[@]}") \
         >"$out/$arch.log" 2>&1 ||
         { tail -n 60 "$out/$arch.log"; echo "package.sh: the $arch build failed: $out/$arch.log" >&2; exit 1; }
-    mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes "$out/"
+    find "$work" -maxdepth 1 -type f -exec mv -t "$out/" {} +
     rm -rf "$work"
     changes+=("$out/libyxptz_${version}_$arch.changes")
     echo "=== $arch: built in $((SECONDS - start)) s"

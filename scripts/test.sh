@@ -54,4 +54,14 @@ cat "$root/build-test/fuzz.log"
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
 
+
+# ---- Debian packages (tests/deb/): this machine's packages, lintian-clean,
+# unpacked into a temporary root; an application built against it runs on
+# the packaged virtual camera.
+echo "=== deb: build, unpack and use the packages"
+deb_start=$SECONDS
+YXPTZ_JOBS=$jobs "$root/tests/deb/check.sh" >"$root/build-test/deb.log" 2>&1 ||
+    { tail -n 60 "$root/build-test/deb.log"; exit 1; }
+echo "=== deb: passed in $((SECONDS - deb_start)) s"
+
 echo "=== all test runs passed"
