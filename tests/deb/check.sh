@@ -65,8 +65,11 @@ cc -std=c99 -Wall -Wextra -Werror "$app_source/preset_app.c" -o "$tmp/pkgconfig/
     $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs yxptz)
 run_app pkgconfig "$tmp/pkgconfig/preset_app"
 
-cmake -S "$app_source" -B "$tmp/cmake" -DCMAKE_PREFIX_PATH="$sysroot/usr" >"$tmp/cmake.log" 2>&1 &&
-    cmake --build "$tmp/cmake" >>"$tmp/cmake.log" 2>&1 || { cat "$tmp/cmake.log"; fail "the CMake build failed"; }
+if ! { cmake -S "$app_source" -B "$tmp/cmake" -DCMAKE_PREFIX_PATH="$sysroot/usr" &&
+    cmake --build "$tmp/cmake"; } >"$tmp/cmake.log" 2>&1; then
+    cat "$tmp/cmake.log"
+    fail "the CMake build failed"
+fi
 grep -q "yxptz_DIR:PATH=$libdir/cmake/yxptz" "$tmp/cmake/CMakeCache.txt" ||
     fail "CMake found another yxptz package: $(grep yxptz_DIR "$tmp/cmake/CMakeCache.txt")"
 run_app cmake "$tmp/cmake/preset_app"
