@@ -41,10 +41,15 @@ if dpkg --compare-versions "$logged" gt "$version"; then
     exit 1
 fi
 
+options_for() { # DEB_BUILD_OPTIONS of architecture $1: a cross build runs no tests
+    local o=${DEB_BUILD_OPTIONS:-}
+    [ "$1" = "$host" ] || [[ " $o " == *" nocheck "* ]] || o="nocheck${o:+ $o}"
+    echo "$o"
+}
 profiles_for() { # the build profiles of architecture $1
     local p=()
-    [ "$1" = "$host" ] || p+=(pkg.yxptz.sysroot)
-    [[ " ${DEB_BUILD_OPTIONS:-} " != *" nocheck "* ]] || p+=(nocheck)
+    [ "$1" = "$host" ] || p+=(cross pkg.yxptz.sysroot)
+    [[ " $(options_for "$1") " != *" nocheck "* ]] || p+=(nocheck)
     [[ " ${DEB_BUILD_OPTIONS:-} " != *" nodoc "* ]] || p+=(nodoc)
     local IFS=,
     echo "${p[*]}"
@@ -103,7 +108,12 @@ for arch in "${arches[@]}"; do
         args+=(--build=binary --host-arch="$arch")
     fi
     [ -z "$profiles" ] || args+=(--build-profiles="$profiles")
-    (cd "$work/libyxptz-$version" && YXPTZ_DEB_REFERENCE="$reference" dpkg-buildpackage "${args[@]}") \
+    env=(YXPTZ_DEB_REFERENCE="$reference" DEB_BUILD_OPTIONS="$(options_for "$arch")")
+    if [ "$arch" != "$host" ]; then
+        triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+        env+=(CC="$triplet-gcc" CXX="$triplet-g++")
+    fi
+    (cd "$work/libyxptz-$version" && env "${env[@]}" dpkg-buildpackage "${args[@]}") \
         >"$out/$arch.log" 2>&1 ||
         { tail -n 60 "$out/$arch.log"; echo "package.sh: the $arch build failed: $out/$arch.log" >&2; exit 1; }
     find "$work" -maxdepth 1 -type f -exec mv -t "$out/" {} +
@@ -111,7 +121,7 @@ for arch in "${arches[@]}"; do
     changes+=("$out/libyxptz_${version}_$arch.changes")
     echo "=== $arch: built in $((SECONDS - start)) s"
 done
-rm -rf "$out/source"
+rm -rf "$out/source" "$out/reference"
 
 # No error and no warning; an override in debian/ says why it is one.
 echo "=== lintian"
