@@ -1,12 +1,15 @@
 #!/bin/sh
 # Usage: build_docs.sh OUT_DIR LIBRARY_DIR CONFIG CONTENT_DIR HEADER...
 #
-# Builds the HTML reference of the public headers into OUT_DIR/html and
-# fails on any gap: a scanner warning that is not one of the known ones
-# below, a symbol without documentation (gi-docgen check), or a macro,
-# enumeration value or exported function of the headers that the reference
-# cannot show and that has no documentation in the header.
+# Builds the HTML reference of the public headers into OUT_DIR/yxptz, with
+# its devhelp index OUT_DIR/yxptz/yxptz.devhelp2 (devhelp finds a book by a
+# file named after its folder), and fails on any gap: a scanner warning that
+# is not one of the known ones below, a symbol without documentation
+# (gi-docgen check), a macro, enumeration value or exported function of the
+# headers that the reference cannot show and that has no documentation in
+# the header, or an empty field on the index page.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 out=$1 libdir=$2 config=$3 content=$4
 shift 4
 mkdir -p "$out"
@@ -14,11 +17,22 @@ gir="$out/YXPTZ-1.0.gir"
 includes=""
 for h in "$@"; do includes="$includes -I$(dirname "$h")"; done
 
+# The scanner reads declarations only: the header's inline functions are
+# declared once more for it, so that the reference shows them too (but for
+# those marked (skip), such as the cleanup behind g_autoptr).
+inline="$out/inline-functions.h"
+skipped=$(sed -n 's/^ \* \([a-z_0-9]*\): (skip)$/\1/p' "$@")
+sed -n 's/^static inline \(.*)\)$/\1;/p' "$@" | grep -v -w -F "${skipped:-(none)}" >"$inline" || true
+
 # shellcheck disable=SC2086
 g-ir-scanner --quiet --warn-all --namespace=YXPTZ --nsversion=1.0 --identifier-prefix=YXPTZ \
-    --symbol-prefix=yx_ptz --c-include=yxptz.h --include=GLib-2.0 --library=yxptz \
-    -L"$libdir" --library-path="$libdir" $includes --output "$gir" "$@" 2>"$out/scanner.log" ||
+    --symbol-prefix=yx_ptz --c-include=yxptz.h --pkg-export=yxptz --include=GLib-2.0 \
+    --library=yxptz -L"$libdir" --library-path="$libdir" $includes --output "$gir" \
+    "$@" "$inline" 2>"$out/scanner.log" ||
     { cat "$out/scanner.log"; exit 1; }
+# The movement handler's functions under their own names, function names in
+# the prose as links.
+python3 "$here/fix_gir.py" "$gir"
 
 # Known warnings, about language bindings rather than the documentation:
 # the records are plain C structures, not registered boxed types; the codes
@@ -60,7 +74,28 @@ for h in "$@"; do
 done
 [ $status -eq 0 ] || exit 1
 
-rm -rf "$out/html"
+# gi-docgen's own theme, with the rows of the index page that have no value
+# (a website, a source browser) left out instead of shown empty.
+gi_python=$(sed -n '1s/^#! *//p' "$(command -v gi-docgen)")
+theme=$($gi_python -c 'import gidocgen, os; print(os.path.join(os.path.dirname(gidocgen.__file__), "templates", "basic"))')
+templates="$out/templates"
+rm -rf "$templates"
+mkdir -p "$templates"
+cp -R "$theme" "$templates/basic"
+sed -i 's#^\( *\)\(<tr><td>.*{{ \(CONFIG\.[a-z_]*\|repository\.[a-z_]*\).*</tr>\)$#\1{% if \3 %}\2{% endif %}#' \
+    "$templates/basic/namespace.html"
+grep -q '{% if CONFIG.website_url %}' "$templates/basic/namespace.html" ||
+    { echo "gi-docgen's namespace.html has changed: review the rows of the index page"; exit 1; }
+
+html="$out/yxptz"
+rm -rf "$html"
 gi-docgen generate --quiet --no-namespace-dir --config "$config" --content-dir "$content" \
-    --output-dir "$out/html" "$gir"
-echo "reference in $out/html/index.html"
+    --templates-dir "$templates" --output-dir "$html" "$gir"
+
+# No field of the index page is empty or a placeholder.
+if grep -n -E '</td><td>(<code>)?(<a [^>]*>)?(</a>)?(</code>)?</td></tr>|href=""|All rights reserved' \
+    "$html/index.html"; then
+    echo "$html/index.html has an empty field"
+    exit 1
+fi
+echo "reference in $html/index.html"

@@ -75,6 +75,72 @@ typedef gint32 YXPTZFixed;
  */
 #define YX_PTZ_MOVEMENT_NO_VALUE ((YXPTZFixed)0x7FFFFFFF)
 
+/**
+ * YX_PTZ_FIXED_FROM_INT:
+ * @i: a whole number from -32768 to 32767
+ *
+ * Gives the #YXPTZFixed of the whole number @i, for example
+ * `YX_PTZ_FIXED_FROM_INT(45)` for 45 degrees and `YX_PTZ_FIXED_FROM_INT(-10)`
+ * for -10. A multiplication, so that negative numbers are well defined; a
+ * constant expression when @i is one. Outside -32768 to 32767 the value
+ * does not fit and the result is undefined.
+ *
+ * Returns: @i times 65536, as a #YXPTZFixed
+ */
+#define YX_PTZ_FIXED_FROM_INT(i) ((YXPTZFixed)((YXPTZFixed)(i)*65536))
+
+/**
+ * YX_PTZ_FIXED_TO_DOUBLE:
+ * @f: a #YXPTZFixed
+ *
+ * Gives the value of @f as a double, exactly: `YX_PTZ_FIXED_TO_DOUBLE(0x8000)`
+ * is 0.5. A field that holds #YX_PTZ_MOVEMENT_NO_VALUE reads as
+ * 32767.9999847; compare with #YX_PTZ_MOVEMENT_NO_VALUE before converting.
+ *
+ * Returns: @f divided by 65536, as a double
+ */
+#define YX_PTZ_FIXED_TO_DOUBLE(f) ((double)(f) / 65536.0)
+
+/**
+ * yx_ptz_fixed_from_double:
+ * @value: a number, for example degrees
+ *
+ * Gives the #YXPTZFixed nearest to @value: @value times 65536, rounded to
+ * the nearest whole number with halves away from zero (0.5 / 65536 gives 1,
+ * -0.5 / 65536 gives -1). NaN gives 0. Values beyond the range saturate:
+ * those below -32768.0 give 0x80000000 (-32768.0), and those that would
+ * round to 0x7FFFFFFF or more give 0x7FFFFFFE (32767.99997), one below
+ * #YX_PTZ_MOVEMENT_NO_VALUE, so that a value that is too large never turns
+ * into "no motion". It needs no library call and no math library: it is
+ * defined in this header.
+ *
+ * Thread safety: any thread, at any time.
+ *
+ * Returns: the nearest #YXPTZFixed
+ */
+static inline YXPTZFixed yx_ptz_fixed_from_double(double value)
+{
+    /* Exact: a multiplication by a power of two (infinite when too large). */
+    double scaled = value * 65536.0;
+    YXPTZFixed whole;
+    double fraction;
+
+    if (scaled >= 2147483646.0)
+        return G_MAXINT32 - 1;
+    if (scaled <= -2147483648.0)
+        return G_MININT32;
+    if (!(scaled > -2147483648.0)) /* NaN compares false with everything */
+        return 0;
+    /* Truncated towards zero, then the exact remainder rounds away from zero. */
+    whole = (YXPTZFixed)scaled;
+    fraction = scaled - (double)whole;
+    if (fraction >= 0.5)
+        whole += 1;
+    else if (fraction <= -0.5)
+        whole -= 1;
+    return whole;
+}
+
 /* ---- Errors -------------------------------------------------------------- */
 
 /**

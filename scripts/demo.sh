@@ -4,9 +4,12 @@
 #
 #   scripts/demo.sh [--view [--port N]] [DEMO OPTION…]
 #
-# With --view, `yxptz view` serves the camera's live picture first (on
-# 127.0.0.1, port 8080 or the one given); open its address in a browser and
-# watch the tour, then steer the camera yourself. Ctrl-C ends it.
+# The tour needs a C++ compiler, CMake and GLib only (scripts/setup.sh demo),
+# so the command is built without its web view. With --view, the view's
+# libsoup and json-glib are installed too (scripts/setup.sh build), and
+# `yxptz view` serves the camera's live picture first (on 127.0.0.1, port
+# 8080 or the one given); open its address in a browser and watch the tour,
+# then steer the camera yourself. Ctrl-C ends it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 view=false
@@ -19,9 +22,16 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
-"$root/scripts/setup.sh"
+if $view; then
+    "$root/scripts/setup.sh" build
+    build_view=ON
+else
+    "$root/scripts/setup.sh" demo
+    build_view=OFF
+fi
 dir="$root/build-demo"
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYXPTZ_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYXPTZ_BUILD_TESTS=OFF \
+    -DYXPTZ_BUILD_VIEW=$build_view >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target yxptz_cli >/dev/null
 yxptz="$dir/tools/yxptz/yxptz"
 # A state file of the demo's own, so that the tour starts from a fresh camera.

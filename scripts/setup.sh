@@ -1,41 +1,74 @@
 #!/usr/bin/env bash
-# Installs what building and testing libyxptz needs on Debian 12, when it is
-# missing. Needs root (or sudo) only when something must be installed.
+# Installs what a purpose needs on Debian 12, when it is missing. Needs root
+# (or sudo) only when something must be installed.
+#
+#   scripts/setup.sh [PURPOSE]
+#
+#   demo     the library, the stand-ins and the yxptz command without its
+#            web view: a C++ compiler, CMake and GLib (scripts/demo.sh)
+#   build    a default build: the above and the view's libsoup and json-glib
+#            (the default; scripts/demo.sh --view)
+#   package  a build and the Debian packaging tools
+#   test     everything scripts/test.sh runs: the above, GoogleTest, the
+#            benchmarks, valgrind, clang and its fuzzing runtime, coverage,
+#            the HTML reference, the ABI tools, reuse, Chromium and the
+#            browser test's npm packages, and the armhf and aarch64 cross
+#            builds under qemu-user
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+purpose=${1:-build}
 
-packages=(g++ cmake make pkg-config libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
-          valgrind binutils clang-format)
-packages+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and coverage reports
-packages+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference of the header (docs target)
-packages+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
-packages+=(libsoup-3.0-dev libjson-glib-dev libglib2.0-dev-bin chromium)  # yxptz view: HTTP, JSON, the page's GResource, the browser test
-# The browser test's Node.js and npm: Debian's, unless the machine has its own.
-command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
-
+demo=(g++ cmake make pkg-config libglib2.0-dev)
+# yxptz view: HTTP, JSON, the page's GResource.
+build=("${demo[@]}" libsoup-3.0-dev libjson-glib-dev libglib2.0-dev-bin)
+package=("${build[@]}" debhelper dpkg-dev fakeroot lintian)
+test=("${package[@]}" libgtest-dev libgmock-dev libbenchmark-dev valgrind binutils clang-format)
+test+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and coverage reports
+test+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference (docs target)
+test+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
+test+=(reuse)  # reuse lint: the licence of every file
+test+=(chromium)  # the view's browser test
 # The ARM trees: Debian's cross compilers, GLib, GoogleTest and the C++ runtime
 # of each target architecture, and qemu-user to run the tests.
 arm_arches=(armhf arm64)
-packages+=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
+test+=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
 for a in "${arm_arches[@]}"; do
-    packages+=("libglib2.0-dev:$a" "libgtest-dev:$a" "libgmock-dev:$a" "libstdc++6:$a")
+    test+=("libglib2.0-dev:$a" "libgtest-dev:$a" "libgmock-dev:$a" "libstdc++6:$a")
     # yxptz view: libsoup's runtime (its development package cannot be
     # installed for a second architecture; the toolchain files describe it)
     # and json-glib.
-    packages+=("libsoup-3.0-0:$a" "libjson-glib-dev:$a")
+    test+=("libsoup-3.0-0:$a" "libjson-glib-dev:$a")
 done
+
+case $purpose in
+    demo) packages=("${demo[@]}") ;;
+    build) packages=("${build[@]}") ;;
+    package) packages=("${package[@]}") ;;
+    test)
+        packages=("${test[@]}")
+        # The browser test's Node.js and npm: Debian's, unless the machine has its own.
+        command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+        ;;
+    *)
+        echo "usage: $0 [demo|build|package|test]" >&2
+        exit 2
+        ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+    echo "Installing for $purpose: ${missing[*]}"
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     # The ARM packages come from the target architectures' own package lists.
-    for a in "${arm_arches[@]}"; do
-        dpkg --print-foreign-architectures | grep -qx "$a" || $sudo dpkg --add-architecture "$a"
-    done
+    if [ "$purpose" = test ]; then
+        for a in "${arm_arches[@]}"; do
+            dpkg --print-foreign-architectures | grep -qx "$a" || $sudo dpkg --add-architecture "$a"
+        done
+    fi
     $sudo apt-get -o DPkg::Lock::Timeout=600 update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y \
         --no-install-recommends "${missing[@]}"
@@ -43,9 +76,11 @@ fi
 
 # yxptz view's browser test: puppeteer-core at the version of its lockfile,
 # without a browser of its own (it drives Debian's chromium).
-browser_test="$root/tests/view/browser"
-if ! cmp -s "$browser_test/package-lock.json" "$browser_test/node_modules/.yxptz-lock"; then
-    echo "Installing the browser test's npm packages"
-    (cd "$browser_test" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-    cp "$browser_test/package-lock.json" "$browser_test/node_modules/.yxptz-lock"
+if [ "$purpose" = test ]; then
+    browser_test="$root/tests/view/browser"
+    if ! cmp -s "$browser_test/package-lock.json" "$browser_test/node_modules/.yxptz-lock"; then
+        echo "Installing the browser test's npm packages"
+        (cd "$browser_test" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+        cp "$browser_test/package-lock.json" "$browser_test/node_modules/.yxptz-lock"
+    fi
 fi

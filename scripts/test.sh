@@ -5,7 +5,7 @@
 # every test there under qemu-user. Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 
 # YXPTZ_JOBS caps the parallel jobs on a shared machine.
 jobs=${YXPTZ_JOBS:-$(nproc)}
@@ -26,12 +26,10 @@ run() {
 }
 
 mkdir -p "$root/build-test"
-run plain -DYXPTZ_BUILD_BENCH=ON
-
-# The HTML reference of the public header, from the plain tree: fails on any
-# undocumented public symbol or scanner warning.
-echo "=== docs: build the reference"
-cmake --build "$root/build-test/plain" --target docs
+# The plain tree builds the benchmarks and the HTML reference of the public
+# header too (the reference fails on any undocumented public symbol or
+# scanner warning; docs.reference checks it installed).
+run plain -DYXPTZ_BUILD_BENCH=ON -DYXPTZ_BUILD_DOCS=ON
 
 run asan -DYXPTZ_SANITIZE=address,undefined
 run tsan -DYXPTZ_SANITIZE=thread

@@ -20,6 +20,11 @@ endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES YXPTZ_SYSROOT YXPTZ_QEMU)
 
 set(YXPTZ_SYSROOT "$ENV{YXPTZ_SYSROOT}" CACHE PATH "Root file system of the target; empty for this machine's multiarch libraries")
+if(YXPTZ_SYSROOT AND NOT IS_DIRECTORY "${YXPTZ_SYSROOT}")
+  message(FATAL_ERROR "YXPTZ_SYSROOT is ${YXPTZ_SYSROOT}, which is not a folder: give the root "
+          "file system of the target (a camera SDK's sysroot), or leave YXPTZ_SYSROOT empty for "
+          "this machine's multiarch libraries")
+endif()
 if(YXPTZ_SYSROOT)
   set(CMAKE_SYSROOT ${YXPTZ_SYSROOT})
   set(CMAKE_FIND_ROOT_PATH ${YXPTZ_SYSROOT})
@@ -39,11 +44,16 @@ else()
   # Debian 12 cannot install libsoup's development package for a second
   # architecture (its dependencies are not co-installable), so the target's
   # libsoup is described from its runtime library and the build machine's
-  # headers, which are the same on every architecture.
+  # headers, which are the same on every architecture: a .pc file and a
+  # link to the library in the build tree's target-pkgconfig/. They are
+  # written by the project's own configuration only, not by the try_compile
+  # projects (the link-time optimisation check among them), which read this
+  # file again in scratch folders under the build tree's CMakeFiles/.
   set(yxptz_soup /usr/lib/${YXPTZ_TRIPLET}/libsoup-3.0.so.0)
-  if(NOT EXISTS /usr/lib/${YXPTZ_TRIPLET}/pkgconfig/libsoup-3.0.pc AND EXISTS ${yxptz_soup}
-     AND EXISTS /usr/include/libsoup-3.0/libsoup/soup.h AND CMAKE_BINARY_DIR)
-    set(yxptz_target_dir ${CMAKE_BINARY_DIR}/target-soup)
+  if(CMAKE_BINARY_DIR AND NOT CMAKE_BINARY_DIR MATCHES "/CMakeFiles/"
+     AND NOT EXISTS /usr/lib/${YXPTZ_TRIPLET}/pkgconfig/libsoup-3.0.pc AND EXISTS ${yxptz_soup}
+     AND EXISTS /usr/include/libsoup-3.0/libsoup/soup.h)
+    set(yxptz_target_dir ${CMAKE_BINARY_DIR}/target-pkgconfig)
     file(MAKE_DIRECTORY ${yxptz_target_dir})
     file(CREATE_LINK ${yxptz_soup} ${yxptz_target_dir}/libsoup-3.0.so SYMBOLIC)
     file(WRITE ${yxptz_target_dir}/libsoup-3.0.pc

@@ -12,8 +12,10 @@ int header_c99_uses_types(void)
     YXPTZStatus status = {0};
     YXPTZLimits limits = {0};
     YXPTZFixed value = YX_PTZ_MOVEMENT_NO_VALUE;
+    YXPTZFixed converted =
+        yx_ptz_fixed_from_double(YX_PTZ_FIXED_TO_DOUBLE(YX_PTZ_FIXED_FROM_INT(1)));
     g_autoptr(YXPTZMovement) movement = NULL;
     g_autofree YXPTZStatus *queried = NULL;
-    return (int)sizeof status + (int)sizeof limits + (value == 0x7FFFFFFF) + (movement == NULL) +
-           (queried == NULL);
+    return (int)sizeof status + (int)sizeof limits + (value == 0x7FFFFFFF) +
+           (converted == 0x10000) + (movement == NULL) + (queried == NULL);
 }

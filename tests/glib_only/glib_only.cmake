@@ -32,22 +32,36 @@ set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR} -DCMAKE_C_COMPILER=${C_COMPILER}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DYXPTZ_BUILD_TESTS=OFF)
 
-# With the tools on, the configuration names what is missing.
-execute_process(COMMAND ${configure} -B ${WORK_DIR}/tools RESULT_VARIABLE rc
+# With the view on, the configuration names what is missing and the ways out.
+execute_process(COMMAND ${configure} -B ${WORK_DIR}/view RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
-  message(FATAL_ERROR "configured the tools without libsoup and json-glib:\n${out}${err}")
+  message(FATAL_ERROR "configured the view without libsoup and json-glib:\n${out}${err}")
 endif()
+string(REGEX REPLACE "[ \n]+" " " err "${err}")
 foreach(named "libsoup-3.0 (Debian package libsoup-3.0-dev)"
-              "json-glib-1.0 (Debian package libjson-glib-dev)" "-DYXPTZ_BUILD_TOOLS=OFF")
+              "json-glib-1.0 (Debian package libjson-glib-dev)" "-DYXPTZ_BUILD_VIEW=OFF"
+              "-DYXPTZ_BUILD_TOOLS=OFF")
   string(FIND "${err}" "${named}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the failed configuration does not name ${named}:\n${err}")
   endif()
 endforeach()
 
-# Without them, the library and the stand-ins build, and neither module was
-# looked up.
+# The command without its view builds, and its view says how to get it.
+set(build ${WORK_DIR}/command)
+run(${configure} -B ${build} -DYXPTZ_BUILD_VIEW=OFF)
+run(${CMAKE_COMMAND} --build ${build} -j 4 --target yxptz_cli)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ZELMAR_SIM_STATE=${WORK_DIR}/camera.state
+                        ${build}/tools/yxptz/yxptz view --port 0
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+string(FIND "${err}" "built without its view" at)
+if(NOT rc EQUAL 1 OR at EQUAL -1)
+  message(FATAL_ERROR "yxptz view without the view exited ${rc}:\n${out}${err}")
+endif()
+
+# Without the tools, the library and the stand-ins build, and neither module
+# was looked up.
 set(build ${WORK_DIR}/library)
 run(${configure} -B ${build} -DYXPTZ_BUILD_TOOLS=OFF)
 file(STRINGS ${build}/CMakeCache.txt looked_up REGEX "(SOUP|JSON_GLIB)")

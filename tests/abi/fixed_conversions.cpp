@@ -1,0 +1,2 @@
+// The conversions' table, compiled as C++.
+#include "fixed_conversions.c"
