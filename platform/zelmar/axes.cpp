@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common.h"
+#include "error.h"
 
 namespace zelmar_sim
 {

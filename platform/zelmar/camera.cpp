@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "axes.h"
-#include "common.h"
+#include "error.h"
+#include "format.h"
 #include "context.h"
 #include "holders.h"
 #include "presets.h"
@@ -153,14 +154,23 @@ gboolean zelmar_add_user_group(const gchar *name, gint32 priority, gint32 poll_t
                        return FALSE;
                    }
                    gint32 id = -1;
-                   if (!c.store.with_state(
-                           Access::write,
-                           [&](State &s, gint64, GError **err) -> gboolean {
-                               return add_group(s, name, priority, poll_timeout, flags,
-                                                control_timeout, self_process(), id, err);
-                           },
-                           e))
+                   g_autoptr(GError) refused = nullptr;
+                   const gboolean added = c.store.with_state(
+                       Access::write,
+                       [&](State &s, gint64, GError **err) -> gboolean {
+                           return add_group(s, name, priority, poll_timeout, flags, control_timeout,
+                                            self_process(), id, err);
+                       },
+                       &refused);
+                   // Where the folder takes no change, the registration is
+                   // this process's own, so that its queries still answer.
+                   if (!added && !(c.store.folder_refused() &&
+                                   c.store.add_local_group(name, priority, poll_timeout, flags,
+                                                           control_timeout, id, e))) {
+                       if (refused != nullptr && !c.store.folder_refused())
+                           g_propagate_error(e, g_steal_pointer(&refused));
                        return FALSE;
+                   }
                    *group_id = id;
                    detail = format(" group_id=%d", id);
                    return TRUE;
@@ -172,6 +182,8 @@ gboolean zelmar_remove_user_group(gint32 group_id, GError **error)
     return run(
         "zelmar_remove_user_group", [&] { return format("group_id=%d", group_id); }, error,
         [&](Context &c, std::string &, GError **e) -> gboolean {
+            if (c.store.remove_local_group(group_id))
+                return TRUE;
             return c.store.with_state(
                 Access::write,
                 [&](State &s, gint64 now, GError **err) -> gboolean {

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
-#include "common.h"
+#include "error.h"
+#include "format.h"
+#include "keyfile.h"
+#include "numbers.h"
 
 namespace zelmar_sim
 {
@@ -97,8 +101,9 @@ class Reader
 
     std::string value(const std::string &group, const char *key)
     {
-        g_autofree gchar *raw = g_key_file_get_value(file_, group.c_str(), key, nullptr);
-        return strip(raw != nullptr ? raw : "");
+        std::string raw;
+        key_value(file_, group, key, raw);
+        return strip(raw);
     }
 
     // Each getter leaves `out` alone when the key is absent.
@@ -170,6 +175,18 @@ class Reader
         return true;
     }
 
+    bool get_clock(const std::string &group, const char *key, bool &manual, GError **err)
+    {
+        if (!has(group, key))
+            return true;
+        const std::string text = value(group, key);
+        if (!parse_clock(text.c_str(), manual)) {
+            error(err, group, key, format("“%s” is not real or manual", text.c_str()));
+            return false;
+        }
+        return true;
+    }
+
     // "16:9" or a plain ratio such as 1.7778.
     bool get_aspect(const std::string &group, const char *key, double &out, GError **err)
     {
@@ -198,22 +215,13 @@ class Reader
     const std::string &path_;
 };
 
-const char *const CAMERA_KEYS[] = {"channels", "time_scale", nullptr};
-const char *const CHANNEL_KEYS[] = {
+const std::set<std::string> CAMERA_KEYS = {"channels", "time_scale", "lock_timeout", "clock"};
+const std::set<std::string> CHANNEL_KEYS = {
     "ptz",           "capabilities",   "pan_min",        "pan_max",
     "tilt_min",      "tilt_max",       "zoom_min",       "zoom_max",
     "max_pan_speed", "max_tilt_speed", "max_zoom_speed", "default_speed",
     "home_pan",      "home_tilt",      "home_zoom",      "h_fov_wide",
-    "h_fov_tele",    "aspect_ratio",   "max_presets",    nullptr};
-
-bool known(const char *const *keys, const char *key)
-{
-    for (; *keys != nullptr; keys++) {
-        if (std::strcmp(*keys, key) == 0)
-            return true;
-    }
-    return false;
-}
+    "h_fov_tele",    "aspect_ratio",   "max_presets"};
 
 // "channel N" with N a plain decimal number from 1; 0 otherwise.
 gint32 channel_of_group(const char *group)
@@ -249,13 +257,11 @@ bool check_groups(GKeyFile *file, const LineIndex &index, const std::string &pat
             break;
         }
         highest = MAX(highest, channel);
-        g_auto(GStrv) keys = g_key_file_get_keys(file, group, nullptr, nullptr);
-        for (int k = 0; ok && keys[k] != nullptr; k++) {
-            if (known(is_camera ? CAMERA_KEYS : CHANNEL_KEYS, keys[k]))
-                continue;
-            const auto it = index.keys.find({group, keys[k]});
+        const std::string key = unknown_key(file, group, is_camera ? CAMERA_KEYS : CHANNEL_KEYS);
+        if (!key.empty()) {
+            const auto it = index.keys.find({group, key});
             fail(error, ERROR_CONFIG, "%s:%d: unknown key “%s” in group “%s”", path.c_str(),
-                 it != index.keys.end() ? it->second : 0, keys[k], group);
+                 it != index.keys.end() ? it->second : 0, key.c_str(), group);
             ok = false;
         }
     }
@@ -332,28 +338,50 @@ bool parse_time_scale(const char *text, double &out)
     return true;
 }
 
+bool parse_clock(const char *text, bool &manual)
+{
+    const std::string t = strip(text != nullptr ? text : "");
+    if (t != "real" && t != "manual")
+        return false;
+    manual = t == "manual";
+    return true;
+}
+
+bool parse_lock_timeout(const char *text, double &out)
+{
+    double v = 0;
+    if (text == nullptr || !parse_double(strip(text), v) || v < 0 || v > MAX_LOCK_TIMEOUT)
+        return false;
+    out = v;
+    return true;
+}
+
 gboolean load_config(const char *path, Config &out, GError **error)
 {
-    g_autofree gchar *text = nullptr;
-    gsize length = 0;
-    g_autoptr(GError) read_error = nullptr;
-    if (!g_file_get_contents(path, &text, &length, &read_error)) {
+    static constexpr FileKind kind{"the camera configuration", MAX_CONFIG_SIZE, ERROR_CONFIG, true};
+    std::string content;
+    FileId id;
+    bool missing = false;
+    if (!read_file_text(path, kind, content, id, missing, error))
+        return FALSE;
+    if (missing) {
         fail(error, ERROR_CONFIG, "cannot read the camera configuration %s: %s", path,
-             read_error->message);
+             g_strerror(ENOENT));
         return FALSE;
     }
-    if (length > MAX_CONFIG_SIZE || std::strlen(text) != length) {
-        fail(error, ERROR_CONFIG, "%s: not a key file (binary or larger than %zu bytes)", path,
-             static_cast<size_t>(MAX_CONFIG_SIZE));
+    if (std::memchr(content.data(), '\0', content.size()) != nullptr) {
+        fail(error, ERROR_CONFIG, "%s: not a key file (it holds binary data)", path);
         return FALSE;
     }
+    const char *text = content.c_str();
+    const gsize length = content.size();
 
     LineIndex index;
     if (!index_lines(path, text, index, error))
         return FALSE;
     g_autoptr(GKeyFile) file = g_key_file_new();
     g_autoptr(GError) parse_error = nullptr;
-    if (!g_key_file_load_from_data(file, text, length, G_KEY_FILE_NONE, &parse_error)) {
+    if (!load_key_file(file, text, length, &parse_error)) {
         fail(error, ERROR_CONFIG, "%s: %s", path, parse_error->message);
         return FALSE;
     }
@@ -374,7 +402,10 @@ gboolean load_config(const char *path, Config &out, GError **error)
     }
     channels = MAX(highest, 1);
     ok = ok && r.get_int("camera", "channels", 1, MAX_CHANNELS, channels, error) &&
-         r.get_double("camera", "time_scale", 0, MAX_TIME_SCALE, false, config.time_scale, error);
+         r.get_double("camera", "time_scale", 0, MAX_TIME_SCALE, false, config.time_scale, error) &&
+         r.get_double("camera", "lock_timeout", 0, MAX_LOCK_TIMEOUT, true, config.lock_timeout,
+                      error) &&
+         r.get_clock("camera", "clock", config.manual_clock, error);
     if (ok && highest > channels) {
         const auto it = index.groups.find(format("channel %d", highest));
         fail(error, ERROR_CONFIG, "%s:%d: group “channel %d” is beyond the %d channels of [camera]",

@@ -38,12 +38,15 @@ struct ChannelConfig {
 struct Config {
     std::string source = "the built-in default configuration";
     double time_scale = 1.0;
+    double lock_timeout = 5.0; // real seconds a call waits for the state file's lock
+    bool manual_clock = false; // the clock moves only when told (time_scale is 1)
     std::vector<ChannelConfig> channels{ChannelConfig{}};
 };
 
 constexpr gint32 MAX_CHANNELS = 64;
 constexpr gint32 MAX_PRESETS = 1000;
 constexpr double MAX_TIME_SCALE = 1e6;
+constexpr double MAX_LOCK_TIMEOUT = 3600;
 
 // Reads the key file at `path` into `out`. A bad file fails with an error of
 // code ERROR_CONFIG whose message names the file, the line and the key.
@@ -51,6 +54,10 @@ gboolean load_config(const char *path, Config &out, GError **error);
 
 // Parses a time scale (a finite number above 0, at most MAX_TIME_SCALE).
 bool parse_time_scale(const char *text, double &out);
+// Parses a lock timeout in seconds (0 to MAX_LOCK_TIMEOUT; 0 tries once).
+bool parse_lock_timeout(const char *text, double &out);
+// Parses a clock: "real" or "manual".
+bool parse_clock(const char *text, bool &manual);
 
 } // namespace zelmar_sim
 

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "axes.h"
-#include "common.h"
+#include "error.h"
+#include "format.h"
 #include "queue.h"
 
 namespace zelmar_sim
@@ -13,6 +14,8 @@ namespace
 
 GMutex context_lock;
 Context *context = nullptr;
+// Set by zelmar_sim_set_failures, in place of ZELMAR_SIM_FAIL's.
+std::vector<FailRule> *chosen_rules = nullptr;
 
 // Holds the context lock for a scope.
 struct Locked : yxptz::MutexLock {
@@ -24,6 +27,8 @@ gboolean setup(Context &c, GError **error)
     if (!c.trace.open(g_getenv("ZELMAR_SIM_TRACE"), error) ||
         !parse_fail_rules(g_getenv("ZELMAR_SIM_FAIL"), c.fail_rules, error))
         return FALSE;
+    if (chosen_rules != nullptr)
+        c.fail_rules = *chosen_rules;
     const char *config_path = g_getenv("ZELMAR_SIM_CONFIG");
     if (config_path != nullptr && config_path[0] == '\0')
         config_path = nullptr;
@@ -36,12 +41,27 @@ gboolean setup(Context &c, GError **error)
              MAX_TIME_SCALE);
         return FALSE;
     }
+    const char *wait = g_getenv("ZELMAR_SIM_LOCK_TIMEOUT");
+    if (wait != nullptr && wait[0] != '\0' && !parse_lock_timeout(wait, c.config.lock_timeout)) {
+        fail(error, ERROR_CONFIG,
+             "ZELMAR_SIM_LOCK_TIMEOUT: “%s” is not a number of seconds from 0 to %g", wait,
+             MAX_LOCK_TIMEOUT);
+        return FALSE;
+    }
+    const char *clock = g_getenv("ZELMAR_SIM_CLOCK");
+    if (clock != nullptr && clock[0] != '\0' && !parse_clock(clock, c.config.manual_clock)) {
+        fail(error, ERROR_CONFIG, "ZELMAR_SIM_CLOCK: “%s” is not real or manual", clock);
+        return FALSE;
+    }
+    // A manual clock moves everything timed by exactly what it is told.
+    if (c.config.manual_clock)
+        c.config.time_scale = 1.0;
     const char *state = g_getenv("ZELMAR_SIM_STATE");
     if (state != nullptr && state[0] != '\0') {
         g_autofree gchar *absolute = g_canonicalize_filename(state, nullptr);
         c.state_path = absolute;
     } else {
-        c.state_path = default_state_path(config_path);
+        c.state_path = default_state_path(config_path, c.config.manual_clock);
     }
     c.store.open(c.config, c.state_path);
     return TRUE;
@@ -102,9 +122,11 @@ gboolean init_camera()
             result += " (ZELMAR_SIM_FAIL)";
         else if (!ok)
             result += format(": %s", error->message);
-        c.trace.line(format("zelmar_init() -> %s; %zu channel(s) from %s, state %s, time_scale %g",
-                            result.c_str(), c.config.channels.size(), c.config.source.c_str(),
-                            c.state_path.c_str(), c.config.time_scale));
+        c.trace.line(
+            format("zelmar_init() -> %s; %zu channel(s) from %s, state %s, %s", result.c_str(),
+                   c.config.channels.size(), c.config.source.c_str(), c.state_path.c_str(),
+                   c.config.manual_clock ? "manual clock"
+                                         : format("time_scale %g", c.config.time_scale).c_str()));
     }
     return ok;
 }
@@ -143,14 +165,18 @@ gint count_channels()
     return count;
 }
 
-gboolean run(const char *op, const Args &args, GError **error, const Body &body)
+namespace
+{
+
+gboolean run_call(const char *op, const Args &args, GError **error, const Body &body,
+                  bool injectable)
 {
     Locked locked;
     Context &c = get_context();
     g_autoptr(GError) local = nullptr;
     std::string detail;
     gboolean ok = FALSE;
-    const FailRule *rule = c.ready ? find_fail_rule(c.fail_rules, op) : nullptr;
+    const FailRule *rule = c.ready && injectable ? find_fail_rule(c.fail_rules, op) : nullptr;
     if (!c.ready) {
         fail(&local, ERROR_CONFIG, "%s", c.setup_error.c_str());
     } else if (rule != nullptr) {
@@ -171,6 +197,39 @@ gboolean run(const char *op, const Args &args, GError **error, const Body &body)
     if (local != nullptr)
         g_propagate_error(error, g_steal_pointer(&local));
     return ok;
+}
+
+} // namespace
+
+gboolean run(const char *op, const Args &args, GError **error, const Body &body)
+{
+    return run_call(op, args, error, body, true);
+}
+
+gboolean run_control(const char *op, const Args &args, GError **error, const Body &body)
+{
+    return run_call(op, args, error, body, false);
+}
+
+gboolean set_failure_rules(const char *rules, GError **error)
+{
+    std::vector<FailRule> parsed;
+    if (!parse_fail_rules(rules, parsed, error))
+        return FALSE;
+    Locked locked;
+    if (chosen_rules == nullptr)
+        chosen_rules = new std::vector<FailRule>;
+    *chosen_rules = parsed;
+    if (context != nullptr && context->ready)
+        context->fail_rules = std::move(parsed);
+    return TRUE;
+}
+
+bool clock_is_manual()
+{
+    Locked locked;
+    const Context &c = get_context();
+    return c.ready && c.config.manual_clock;
 }
 
 const ChannelConfig *channel_config(const Context &c, gint channel, GError **error)

@@ -46,6 +46,17 @@ using Body = std::function<gboolean(Context &c, std::string &detail, GError **er
 using Args = std::function<std::string()>;
 
 gboolean run(const char *op, const Args &args, GError **error, const Body &body);
+// The same for the test controls of zelmar-sim.h, which no failure rule
+// makes fail.
+gboolean run_control(const char *op, const Args &args, GError **error, const Body &body);
+
+// zelmar_sim_set_failures: the process's failure rules from now on, in
+// place of those of ZELMAR_SIM_FAIL, also after zelmar_cleanup. Rules that
+// cannot be read change nothing.
+gboolean set_failure_rules(const char *rules, GError **error);
+
+// Whether the settings of this process give the camera a manual clock.
+bool clock_is_manual();
 
 // The configuration of a channel that exists and has PTZ, else NULL.
 const ChannelConfig *channel_config(const Context &c, gint channel, GError **error);

@@ -9,8 +9,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "common.h"
+#include "format.h"
+#include "numbers.h"
+#include "fd.h"
+#include "config.h"
 #include "queue.h"
+#include "state.h"
 
 namespace zelmar_sim
 {

@@ -6,15 +6,26 @@
 #ifndef ZELMAR_SIM_HOLDERS_H
 #define ZELMAR_SIM_HOLDERS_H
 
+#include <string>
 #include <vector>
 
 #include <glib.h>
 
-#include "config.h"
-#include "state.h"
-
 namespace zelmar_sim
 {
+
+struct Config;
+struct State;
+
+// A process: its pid and its start time (clock ticks after boot, as
+// /proc/PID/stat gives it), so that a pid that the system hands to another
+// process later is not taken for it. A pid of 0: no process, or not known.
+struct Process {
+    gint32 pid = 0;
+    guint64 start = 0;
+
+    bool operator==(const Process &) const = default;
+};
 
 // This process (its pid is looked at afresh, so that a child after fork() is
 // itself); a pid of 0 when its start time cannot be read.

@@ -10,7 +10,9 @@ namespace zelmar_sim
 namespace
 {
 
-constexpr char MAGIC[8] = {'Z', 'S', 'L', 'I', 'V', 'E', '2', '\n'};
+// "ZSLIVE", the version as a digit, a newline.
+constexpr char MAGIC[8] = {'Z', 'S', 'L', 'I', 'V', 'E', '0' + LIVE_VERSION, '\n'};
+constexpr gsize VERSION_AT = 6;
 
 // The header's fields in order, after the magic word and before the hash.
 constexpr gsize FIELDS = 8;
@@ -55,6 +57,32 @@ class BlockReader
         return ok_ ? v : 0.0;
     }
     void check(bool condition) { ok_ = ok_ && condition; }
+    std::string string(gsize max)
+    {
+        const guint64 length = word(max);
+        const gsize padded = (length + 7) / 8 * 8;
+        ok_ = ok_ && at_ + padded <= block_.size();
+        if (!ok_)
+            return {};
+        std::string out(block_.data() + at_, length);
+        at_ += padded;
+        return out;
+    }
+    Process process()
+    {
+        Process p;
+        p.pid = static_cast<gint32>(word(G_MAXINT32));
+        p.start = word(G_MAXINT64);
+        return p;
+    }
+
+    // Words of a gint32 carry it sign-extended; anything else is refused.
+    gint32 signed32()
+    {
+        const gint64 v = static_cast<gint64>(word());
+        ok_ = ok_ && v >= G_MININT32 && v <= G_MAXINT32;
+        return ok_ ? static_cast<gint32>(v) : 0;
+    }
 
     Axis axis()
     {
@@ -64,8 +92,7 @@ class BlockReader
         a.since = time();
         a.target = number();
         a.velocity = number();
-        a.owner.pid = static_cast<gint32>(word(G_MAXINT32));
-        a.owner.start = word(G_MAXINT64);
+        a.owner = process();
         check((a.mode != Mode::target || a.velocity > 0) &&
               (a.owner.pid != 0 || a.owner.start == 0));
         return a;
@@ -79,22 +106,21 @@ class BlockReader
 
 } // namespace
 
-FileId file_id(const struct stat &st)
-{
-    return FileId{static_cast<guint64>(st.st_dev), static_cast<guint64>(st.st_ino),
-                  static_cast<gint64>(st.st_mtim.tv_sec) * G_GINT64_CONSTANT(1000000000) +
-                      st.st_mtim.tv_nsec,
-                  static_cast<gint64>(st.st_size)};
-}
-
-// FNV-1a: enough to tell a whole header or block from a torn one.
+// FNV-1a over 64-bit words (the bytes of a last, partial word one by one):
+// enough to tell a whole header or block from a torn one, at a few cycles a
+// word.
 guint64 live_hash(const char *data, gsize length)
 {
     guint64 h = G_GUINT64_CONSTANT(14695981039346656037);
-    for (gsize i = 0; i < length; i++) {
-        h ^= static_cast<unsigned char>(data[i]);
-        h *= G_GUINT64_CONSTANT(1099511628211);
+    const guint64 prime = G_GUINT64_CONSTANT(1099511628211);
+    gsize i = 0;
+    for (; i + sizeof(guint64) <= length; i += sizeof(guint64)) {
+        guint64 word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        h = (h ^ word) * prime;
     }
+    for (; i < length; i++)
+        h = (h ^ static_cast<unsigned char>(data[i])) * prime;
     return h;
 }
 
@@ -110,12 +136,20 @@ std::string encode_live_header(const LiveHeader &header)
     return out;
 }
 
-bool decode_live_header(const char *bytes, gsize length, LiveHeader &out)
+LiveRead decode_live_header(const char *bytes, gsize length, LiveHeader &out, int &version)
 {
     static_assert(sizeof MAGIC + (FIELDS + 1) * sizeof(guint64) == LIVE_HEADER_SIZE);
-    if (length < LIVE_HEADER_SIZE || std::memcmp(bytes, MAGIC, sizeof MAGIC) != 0 ||
+    if (length < sizeof MAGIC || std::memcmp(bytes, MAGIC, VERSION_AT) != 0 ||
+        bytes[sizeof MAGIC - 1] != '\n' || !g_ascii_isdigit(bytes[VERSION_AT]))
+        return LiveRead::none;
+    version = bytes[VERSION_AT] - '0';
+    if (version < LIVE_VERSION)
+        return LiveRead::none;
+    if (version > LIVE_VERSION)
+        return LiveRead::unknown;
+    if (length < LIVE_HEADER_SIZE ||
         get(bytes, FIELDS) != live_hash(bytes, LIVE_HEADER_SIZE - sizeof(guint64)))
-        return false;
+        return LiveRead::none;
     LiveHeader h;
     h.offset = get(bytes, 0);
     h.length = get(bytes, 1);
@@ -124,9 +158,9 @@ bool decode_live_header(const char *bytes, gsize length, LiveHeader &out)
                        static_cast<gint64>(get(bytes, 6))};
     h.text_hash = get(bytes, 7);
     if (h.offset < LIVE_HEADER_SIZE || h.offset > G_MAXINT32 || h.length > G_MAXINT32)
-        return false;
+        return LiveRead::none;
     out = h;
-    return true;
+    return LiveRead::ok;
 }
 
 guint64 live_place(const LiveHeader *current, guint64 length)
@@ -137,10 +171,30 @@ guint64 live_place(const LiveHeader *current, guint64 length)
     return (current->offset + current->length + 7) / 8 * 8;
 }
 
-std::string encode_live_motion(const State &state)
+std::string encode_live(const State &state)
 {
     std::string out;
     const auto number = [&](double v) { put(out, std::bit_cast<guint64>(v)); };
+    const auto signed32 = [&](gint32 v) { put(out, static_cast<guint64>(static_cast<gint64>(v))); };
+    const auto process = [&](const Process &p) {
+        put(out, static_cast<guint64>(p.pid));
+        put(out, p.start);
+    };
+    put(out, state.clock.manual ? 1 : 0);
+    put(out, static_cast<guint64>(state.clock.time));
+    put(out, static_cast<guint64>(state.next_group_id));
+    put(out, state.groups.size());
+    for (const Group &g : state.groups) {
+        put(out, static_cast<guint64>(g.id));
+        for (const gint32 v : {g.priority, g.poll_timeout, g.flags, g.control_timeout})
+            signed32(v);
+        put(out, static_cast<guint64>(g.users));
+        put(out, g.name.size());
+        out += g.name;
+        out.append((8 - g.name.size() % 8) % 8, '\0');
+        put(out, g.holders.size());
+        std::for_each(g.holders.begin(), g.holders.end(), process);
+    }
     put(out, state.channels.size());
     for (const ChannelState &c : state.channels) {
         for (const Axis *a : {&c.pan, &c.tilt, &c.zoom}) {
@@ -149,8 +203,7 @@ std::string encode_live_motion(const State &state)
             put(out, static_cast<guint64>(a->since));
             number(a->target);
             number(a->velocity);
-            put(out, static_cast<guint64>(a->owner.pid));
-            put(out, a->owner.start);
+            process(a->owner);
         }
         put(out, static_cast<guint64>(c.granted));
         put(out, c.queue.size());
@@ -163,22 +216,42 @@ std::string encode_live_motion(const State &state)
     return out;
 }
 
-bool decode_live_motion(const std::string &block, State &state)
+bool decode_live(const std::string &block, State &state)
 {
     BlockReader r(block);
-    std::vector<ChannelState> motion(state.channels.size());
-    r.check(r.word() == motion.size());
-    for (ChannelState &c : motion) {
+    State live;
+    live.clock.manual = r.word(1) == 1;
+    live.clock.time = r.time();
+    live.next_group_id = static_cast<gint32>(r.word(G_MAXINT32));
+    const guint64 groups = r.word(MAX_GROUPS);
+    for (guint64 i = 0; r.ok() && i < groups; i++) {
+        Group g;
+        g.id = static_cast<gint32>(r.word(G_MAXINT32));
+        g.priority = r.signed32();
+        g.poll_timeout = r.signed32();
+        g.flags = r.signed32();
+        g.control_timeout = r.signed32();
+        g.users = static_cast<gint32>(r.word(G_MAXINT32));
+        g.name = r.string(MAX_NAME);
+        const guint64 holders = r.word(static_cast<guint64>(MAX(g.users, 0)));
+        for (guint64 h = 0; r.ok() && h < holders; h++)
+            g.holders.push_back(r.process());
+        r.check(r.ok() && group_fault(g, live).empty());
+        live.groups.push_back(std::move(g));
+    }
+    live.channels.resize(state.channels.size());
+    r.check(r.word() == live.channels.size());
+    for (ChannelState &c : live.channels) {
         c.pan = r.axis();
         c.tilt = r.axis();
         c.zoom = r.axis();
         c.granted = r.time();
-        const guint64 queued = r.word(state.groups.size());
+        const guint64 queued = r.word(live.groups.size());
         for (guint64 i = 0; r.ok() && i < queued; i++) {
             const auto id = static_cast<gint32>(r.word(G_MAXINT32));
             const auto known = [&](const Group &g) { return g.id == id; };
             const auto queued_before = [&](const QueueEntry &e) { return e.group_id == id; };
-            r.check(std::any_of(state.groups.begin(), state.groups.end(), known) &&
+            r.check(std::any_of(live.groups.begin(), live.groups.end(), known) &&
                     std::none_of(c.queue.begin(), c.queue.end(), queued_before));
             const gint64 joined = r.time();
             c.queue.push_back(QueueEntry{id, joined, r.time()});
@@ -186,13 +259,17 @@ bool decode_live_motion(const std::string &block, State &state)
     }
     if (!r.ok() || !r.at_end())
         return false;
-    for (size_t i = 0; i < motion.size(); i++) {
+    state.clock = live.clock;
+    state.next_group_id = live.next_group_id;
+    state.groups = std::move(live.groups);
+    for (size_t i = 0; i < live.channels.size(); i++) {
         ChannelState &c = state.channels[i];
-        c.pan = motion[i].pan;
-        c.tilt = motion[i].tilt;
-        c.zoom = motion[i].zoom;
-        c.queue = std::move(motion[i].queue);
-        c.granted = motion[i].granted;
+        ChannelState &from = live.channels[i];
+        c.pan = from.pan;
+        c.tilt = from.tilt;
+        c.zoom = from.zoom;
+        c.queue = std::move(from.queue);
+        c.granted = from.granted;
     }
     return true;
 }

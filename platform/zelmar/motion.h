@@ -7,6 +7,8 @@
 
 #include <glib.h>
 
+#include "holders.h"
+
 namespace zelmar_sim
 {
 
@@ -15,16 +17,6 @@ enum class Mode { idle = 0, target = 1, continuous = 2 };
 struct Limits {
     double min;
     double max;
-};
-
-// A process: its pid and its start time (clock ticks after boot, as
-// /proc/PID/stat gives it), so that a pid that the system hands to another
-// process later is not taken for it. A pid of 0: no process, or not known.
-struct Process {
-    gint32 pid = 0;
-    guint64 start = 0;
-
-    bool operator==(const Process &) const = default;
 };
 
 struct Axis {

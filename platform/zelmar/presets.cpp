@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "axes.h"
-#include "common.h"
+#include "error.h"
+#include "format.h"
 
 namespace zelmar_sim
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common.h"
+#include "error.h"
 #include "holders.h"
 
 namespace zelmar_sim

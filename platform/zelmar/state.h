@@ -1,7 +1,6 @@
 // The camera's state: every axis of every channel with its motion, the
-// presets, the user groups and the control queues. It is kept in a key file
-// that every process reads and writes (see store.h); here are the model and
-// its text form.
+// presets, the user groups and the control queues, as every process reads
+// and writes it (store.h); its text form is in state_text.h.
 #ifndef ZELMAR_SIM_STATE_H
 #define ZELMAR_SIM_STATE_H
 
@@ -64,7 +63,17 @@ struct Group {
     bool operator==(const Group &) const = default;
 };
 
+// The camera's clock: real (wall-clock microseconds) or manual (camera
+// microseconds since the clock started, moved on only when told).
+struct Clock {
+    bool manual = false;
+    gint64 time = 0; // manual: the camera's time now
+
+    bool operator==(const Clock &) const = default;
+};
+
 struct State {
+    Clock clock;
     gint32 next_group_id = 0;
     std::vector<Group> groups;
     std::vector<ChannelState> channels;
@@ -73,18 +82,14 @@ struct State {
 // A fresh camera: every channel at rest at its home position.
 State initial_state(const Config &config, gint64 now);
 
-// The key-file text of the state.
-std::string state_to_text(const State &state);
-
-// Parses and validates a state text against the configuration. On any fault
-// fails with a message that says what is wrong (the caller names the file).
-gboolean state_from_text(const char *text, gsize length, const Config &config, State &out,
-                         GError **error);
-
 // The limits of one axis of a channel's configuration.
 Limits pan_limits(const ChannelConfig &c);
 Limits tilt_limits(const ChannelConfig &c);
 Limits zoom_limits(const ChannelConfig &c);
+
+// What is wrong with `group` as one more group of `state`, whose groups are
+// those read before it; "" when nothing is. Its numbers are in range.
+std::string group_fault(const Group &group, const State &state);
 
 // Whether a preset or group name is acceptable: valid UTF-8 without control
 // characters, at most `max` bytes; preset names must not be empty.

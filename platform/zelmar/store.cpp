@@ -7,14 +7,17 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <glib/gstdio.h>
 
-#include "common.h"
+#include "error.h"
+#include "fd.h"
+#include "lock.h"
+#include "queue.h"
+#include "state_text.h"
 #include "holders.h"
 #include "live.h"
 
@@ -23,7 +26,7 @@ namespace zelmar_sim
 namespace
 {
 
-constexpr off_t MAX_STATE_SIZE = 16 << 20;
+constexpr gsize MAX_STATE_SIZE = 16 << 20;
 
 std::string dir_of(const std::string &path)
 {
@@ -39,27 +42,6 @@ gint64 real_time_us()
     };
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<gint64>(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
-}
-
-// The lock is held for some microseconds at a time: trying again for a
-// while, giving way to other threads in between, spares most waits the
-// wake-up of a process asleep on the lock, which takes longer.
-bool lock(int fd, Access access)
-{
-    const int op = access == Access::write ? LOCK_EX : LOCK_SH;
-    const gint64 until = g_get_monotonic_time() + 50;
-    while (g_get_monotonic_time() < until) {
-        if (flock(fd, op | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        sched_yield();
-    }
-    while (flock(fd, op) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
 }
 
 // Reads up to `length` bytes at `offset`, fewer at the end of the file.
@@ -99,55 +81,30 @@ bool pwrite_all(int fd, const std::string &data, guint64 offset)
 
 // The live block in the lock file when it follows the state file `follows`.
 // One read takes the header and, but for a large state, the block after it.
-bool read_live(int fd, const FileId &follows, LiveHeader &header, std::string &block)
+LiveRead read_live(int fd, const FileId &follows, LiveHeader &header, std::string &block,
+                   int &version)
 {
     std::string bytes;
-    if (!pread_all(fd, bytes, 4096, 0) || !decode_live_header(bytes.data(), bytes.size(), header) ||
-        header.follows != follows || header.length > static_cast<guint64>(MAX_STATE_SIZE))
-        return false;
+    if (!pread_all(fd, bytes, 4096, 0))
+        return LiveRead::none;
+    const LiveRead found = decode_live_header(bytes.data(), bytes.size(), header, version);
+    if (found != LiveRead::ok)
+        return found;
+    if (header.follows != follows || header.length > MAX_STATE_SIZE)
+        return LiveRead::none;
     if (header.offset + header.length <= bytes.size())
         block.assign(bytes, header.offset, header.length);
     else if (!pread_all(fd, block, header.length, header.offset) || block.size() != header.length)
-        return false;
-    return live_hash(block.data(), block.size()) == header.block_hash;
+        return LiveRead::none;
+    return live_hash(block.data(), block.size()) == header.block_hash ? LiveRead::ok
+                                                                      : LiveRead::none;
 }
 
-// The state file's text and which file it is; `missing` without one.
-gboolean read_text(const std::string &path, std::string &text, FileId &id, bool &missing,
-                   GError **error)
-{
-    // Non-blocking, so that a FIFO or a device at the path cannot hang the
-    // open; it is refused below as not a regular file.
-    Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    missing = file.fd < 0 && errno == ENOENT;
-    if (missing)
-        return TRUE;
-    struct stat st {
-    };
-    if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-        fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
-             g_strerror(errno));
-        return FALSE;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size > MAX_STATE_SIZE) {
-        fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
-             path.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
-        return FALSE;
-    }
-    if (!pread_all(file.fd, text, static_cast<size_t>(st.st_size), 0)) {
-        fail(error, ERROR_STATE, "cannot read the state file %s: %s", path.c_str(),
-             g_strerror(errno));
-        return FALSE;
-    }
-    id = file_id(st);
-    return TRUE;
-}
+constexpr FileKind STATE_FILE{"the state file", MAX_STATE_SIZE, ERROR_STATE, false};
 
-// Whether a change must be synced to disk: it touches presets or groups.
+// Whether a change must be synced to disk: it touches presets.
 bool durable_change(const State &before, const State &after)
 {
-    if (before.next_group_id != after.next_group_id || before.groups != after.groups)
-        return true;
     for (size_t i = 0; i < before.channels.size(); i++) {
         if (before.channels[i].presets != after.channels[i].presets)
             return true;
@@ -209,16 +166,6 @@ gboolean write_state(const std::string &path, const std::string &dir, const std:
     return TRUE;
 }
 
-// Opens the lock file for flock(), which needs no write access (writers open
-// it for writing, for the live state), or creates it. Non-blocking, so that
-// a FIFO there cannot hang us.
-int open_lock(const std::string &lock_path, bool writing, bool create)
-{
-    const int flags =
-        (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    return open(lock_path.c_str(), flags, 0600);
-}
-
 // Whether a failure to make a file means only that the folder takes none.
 bool folder_refuses(int err)
 {
@@ -239,23 +186,33 @@ gboolean Store::read(int lock_fd, gint64 now, Snapshot &snap, State &state, GErr
 {
     struct stat st {
     };
-    const bool exists = stat(path_.c_str(), &st) == 0;
+    const bool exists = lstat(path_.c_str(), &st) == 0;
     snap.follows = exists ? file_id(st) : FileId{};
     // The live copy goes with the state file as it is now and with its text:
     // when that is the text known, the file itself need not be read.
-    const bool has_live = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode)) &&
-                          read_live(lock_fd, snap.follows, snap.header, snap.block);
+    int version = 0;
+    const LiveRead found = lock_fd >= 0 && (!exists || S_ISREG(st.st_mode))
+                               ? read_live(lock_fd, snap.follows, snap.header, snap.block, version)
+                               : LiveRead::none;
+    if (found == LiveRead::unknown) {
+        fail(error, ERROR_STATE,
+             "the lock file %s.lock holds the camera's live state in version %d, and this virtual "
+             "camera knows version %d and those before; it is left as it is: use the same "
+             "virtual camera in every process on the state file %s",
+             path_.c_str(), version, LIVE_VERSION, path_.c_str());
+        return FALSE;
+    }
     const auto follows_base = [&] {
-        return has_live && base_.known && base_.id == snap.follows &&
+        return found == LiveRead::ok && base_.known && base_.id == snap.follows &&
                base_.hash == snap.header.text_hash;
     };
     if (!follows_base() && !load_base(now, error))
         return FALSE;
     state = base_.state;
     // A live copy that does not apply is replaced at the next change.
-    snap.live = follows_base() && decode_live_motion(snap.block, state);
+    snap.live = follows_base() && decode_live(snap.block, state);
     if (!snap.live)
-        snap.block = encode_live_motion(state);
+        snap.block = encode_live(state);
     return TRUE;
 }
 
@@ -264,10 +221,12 @@ gboolean Store::load_base(gint64 now, GError **error)
     std::string text;
     FileId id;
     bool missing = false;
-    if (!read_text(path_, text, id, missing, error))
+    if (!read_file_text(path_, STATE_FILE, text, id, missing, error))
         return FALSE;
     if (missing) {
-        base_ = Base{true, FileId{}, 0, initial_state(*config_, now)};
+        // A fresh camera; a manual clock starts at 0.
+        base_ = Base{true, FileId{}, 0, initial_state(*config_, config_->manual_clock ? 0 : now)};
+        base_.state.clock.manual = config_->manual_clock;
         return TRUE;
     }
     const guint64 hash = live_hash(text.data(), text.size());
@@ -302,7 +261,7 @@ bool Store::write_live(int lock_fd, const Snapshot &snap, const std::string &blo
 
 gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GError **error)
 {
-    const std::string block = encode_live_motion(state);
+    const std::string block = encode_live(state);
     if (!durable_change(base_.state, state)) {
         if (block == snap.block)
             return TRUE; // nothing changed
@@ -313,7 +272,7 @@ gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GEr
              dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
-    // Presets and groups reach the disk before the call returns. The live
+    // Presets reach the disk before the call returns. The live
     // copy then follows the new state file; should it fail, no copy is left
     // that might pass for one that follows it, and the state file, which has
     // it all, is read instead.
@@ -331,11 +290,14 @@ gboolean Store::write(int lock_fd, const Snapshot &snap, const State &state, GEr
 
 gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
 {
+    // One bound for the whole call, however many times it takes the lock.
+    const gint64 deadline =
+        g_get_monotonic_time() + static_cast<gint64>(config_->lock_timeout * G_USEC_PER_SEC);
     if (access == Access::write)
-        return attempt(Access::write, fn, error, nullptr);
+        return attempt(Access::write, fn, deadline, error, nullptr);
     bool gone = false;
     g_autoptr(GError) local = nullptr;
-    const gboolean ok = attempt(Access::read, fn, &local, &gone);
+    const gboolean ok = attempt(Access::read, fn, deadline, &local, &gone);
     if (!gone) {
         if (local != nullptr)
             g_propagate_error(error, g_steal_pointer(&local));
@@ -343,73 +305,144 @@ gboolean Store::with_state(Access access, const StateFn &fn, GError **error)
     }
     // A read that finds processes gone makes their cleanup a change: as a
     // writer, or where the folder takes no change, in this answer alone.
-    if (attempt(Access::write, fn, nullptr, nullptr))
+    if (attempt(Access::write, fn, deadline, nullptr, nullptr))
         return TRUE;
-    return attempt(Access::read, fn, error, nullptr);
+    return attempt(Access::read, fn, deadline, error, nullptr);
 }
 
-gboolean Store::attempt(Access access, const StateFn &fn, GError **error, bool *gone)
+gboolean Store::open_lock(bool writing, Fd &lock_file, GError **error)
 {
-    const bool writing = access == Access::write;
     const std::string lock_path = path_ + ".lock";
-    Fd lock_file(open_lock(lock_path, writing, false));
+    g_autoptr(GError) refused = nullptr;
+    lock_file.fd = open_lock_file(lock_path, writing, false, &refused);
     if (lock_file.fd < 0 && errno == ENOENT) {
         // A read needs no folder: without one there is no state file either.
         if (g_mkdir_with_parents(dir_.c_str(), 0700) != 0 && writing) {
+            folder_refused_ = folder_refuses(errno);
             fail(error, ERROR_STATE, "cannot create the folder %s of the state file: %s",
                  dir_.c_str(), g_strerror(errno));
             return FALSE;
         }
         // Something other than a file at the path is refused before a lock
         // file is made beside it.
+        std::string text;
+        FileId id;
+        bool missing = false;
         struct stat st {
         };
-        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            fail(error, ERROR_STATE, "the state file %s is not a regular file of at most %d MiB",
-                 path_.c_str(), static_cast<int>(MAX_STATE_SIZE >> 20));
-            return FALSE;
-        }
-        lock_file.fd = open_lock(lock_path, writing, true);
+        if (lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return read_file_text(path_, STATE_FILE, text, id, missing, error);
+        lock_file.fd = open_lock_file(lock_path, writing, true, &refused);
+    }
+    if (refused != nullptr) {
+        g_propagate_error(error, g_steal_pointer(&refused));
+        return FALSE;
     }
     // In a folder that takes no lock file, a read goes without the lock: the
     // state file is only ever replaced whole, by rename.
     if (lock_file.fd < 0 && (writing || !folder_refuses(errno))) {
+        folder_refused_ = folder_refuses(errno);
         fail(error, ERROR_STATE,
              "cannot %s the state file %s: its lock file %s cannot be %s in the folder %s: %s",
              writing ? "change" : "read", path_.c_str(), lock_path.c_str(),
              writing ? "written" : "made", dir_.c_str(), g_strerror(errno));
         return FALSE;
     }
+    return TRUE;
+}
+
+gboolean Store::attempt(Access access, const StateFn &fn, gint64 deadline, GError **error,
+                        bool *gone)
+{
+    const bool writing = access == Access::write;
+    folder_refused_ = false;
+    Fd lock_file(-1);
+    if (!open_lock(writing, lock_file, error))
+        return FALSE;
     // The processes the state named at the last call are looked at before
     // the lock is taken, so that it is held for less time; one that ends
     // meanwhile is cleaned up after at the next call.
     std::vector<Process> alive;
     std::copy_if(named_.begin(), named_.end(), std::back_inserter(alive),
                  [](const Process &p) { return !process_gone(p); });
-    if (lock_file.fd >= 0 && !lock(lock_file.fd, access)) {
-        fail(error, ERROR_STATE, "cannot lock the state file %s through %s: %s", path_.c_str(),
-             lock_path.c_str(), g_strerror(errno));
+    if (lock_file.fd >= 0 && !lock_until(lock_file.fd, writing, deadline)) {
+        if (errno == EWOULDBLOCK) {
+            const std::string holders = lock_holders(lock_file.fd);
+            fail(error, ERROR_BUSY,
+                 "the state file %s stayed locked for %g s: its lock file %s.lock is held by %s; "
+                 "try again, or set ZELMAR_SIM_LOCK_TIMEOUT to the seconds to wait",
+                 path_.c_str(), config_->lock_timeout, path_.c_str(),
+                 holders.empty() ? "another process" : holders.c_str());
+        } else {
+            fail(error, ERROR_STATE, "cannot lock the state file %s through %s.lock: %s",
+                 path_.c_str(), path_.c_str(), g_strerror(errno));
+        }
         return FALSE;
     }
     // The time is taken under the lock, so that changes are stamped in the
-    // order they are made.
-    const gint64 now = real_time_us();
+    // order they are made; a manual clock's time is the camera's own.
+    const gint64 real_now = real_time_us();
     Snapshot snap;
     State state;
-    if (!read(lock_file.fd, now, snap, state, error))
+    if (!read(lock_file.fd, real_now, snap, state, error))
         return FALSE;
+    if (state.clock.manual != config_->manual_clock) {
+        fail(error, ERROR_CONFIG,
+             "the state file %s is of a camera whose clock is %s, and the clock of this process "
+             "is %s (ZELMAR_SIM_CLOCK, or clock under [camera] of %s): give every process on "
+             "one state file the same clock, or set ZELMAR_SIM_STATE to another file",
+             path_.c_str(), state.clock.manual ? "manual" : "real",
+             config_->manual_clock ? "manual" : "real", config_->source.c_str());
+        return FALSE;
+    }
+    const gint64 now = state.clock.manual ? state.clock.time : real_now;
     named_ = named_processes(state);
     if (drop_gone(state, *config_, now, alive) && gone != nullptr) {
         *gone = true;
         return FALSE;
     }
-    if (!fn(state, now, error))
-        return FALSE;
-    return !writing || write(lock_file.fd, snap, state, error);
+    if (writing) {
+        if (!fn(state, now, error))
+            return FALSE;
+        return write(lock_file.fd, snap, state, error);
+    }
+    // What reads see of the registrations this process made where the
+    // folder takes none.
+    for (const Group &g : local_) {
+        if (std::none_of(state.groups.begin(), state.groups.end(),
+                         [&](const Group &other) { return other.name == g.name; }))
+            state.groups.push_back(g);
+    }
+    return fn(state, now, error);
 }
 
-std::string default_state_path(const char *config_path)
+gboolean Store::add_local_group(const char *name, gint32 priority, gint32 poll_timeout,
+                                gint32 flags, gint32 control_timeout, gint32 &id, GError **error)
 {
+    // Ids of their own, far above those of the state, count up.
+    State own;
+    own.groups = local_;
+    own.next_group_id = FIRST_LOCAL_ID + local_next_;
+    if (!add_group(own, name, priority, poll_timeout, flags, control_timeout, Process{}, id, error))
+        return FALSE;
+    local_next_ = own.next_group_id - FIRST_LOCAL_ID;
+    local_ = std::move(own.groups);
+    return TRUE;
+}
+
+bool Store::remove_local_group(gint32 id)
+{
+    State own;
+    own.groups = local_;
+    if (!remove_group(own, id, 0, Process{}, nullptr))
+        return false;
+    local_ = std::move(own.groups);
+    return true;
+}
+
+std::string default_state_path(const char *config_path, bool manual_clock)
+{
+    const std::string suffix = manual_clock ? "-manual.state" : ".state";
     // Read afresh each time (GLib's own lookups are cached for the process).
     const char *xdg = g_getenv("XDG_STATE_HOME");
     const char *home = g_getenv("HOME");
@@ -420,10 +453,10 @@ std::string default_state_path(const char *config_path)
                            : std::string(home) + "/.local/state";
     base += "/zelmar-sim/";
     if (config_path == nullptr)
-        return base + "camera.state";
+        return base + "camera" + suffix;
     g_autofree gchar *absolute = g_canonicalize_filename(config_path, nullptr);
     g_autofree gchar *digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, absolute, -1);
-    return base + "camera-" + std::string(digest, 12) + ".state";
+    return base + "camera-" + std::string(digest, 12) + suffix;
 }
 
 } // namespace zelmar_sim

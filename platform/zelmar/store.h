@@ -1,8 +1,8 @@
 // The state file: read and written by every process that uses the camera,
-// under an advisory lock on a lock file beside it, replaced atomically
-// (temporary file, rename, fsync) when presets or groups change, so that no
-// change and no preset is lost, and followed by the live copy of motion and
-// queues in the lock file (live.h).
+// under an advisory lock on a lock file beside it (lock.h), replaced
+// atomically (temporary file, rename, fsync) when presets change, so that no
+// change and no preset is lost, and followed by the live copy of the rest
+// (the clock, user groups, motion and queues) in the lock file (live.h).
 #ifndef ZELMAR_SIM_STORE_H
 #define ZELMAR_SIM_STORE_H
 
@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include "config.h"
+#include "fd.h"
 #include "live.h"
 #include "state.h"
 
@@ -40,12 +41,27 @@ class Store
     // fresh camera when there is none), drops what processes that are gone
     // left behind (a read that finds some writes too), runs `fn` and, for
     // Access::write when fn succeeds and changed the state, writes the state
-    // back: a change of presets or user groups replaces the state file,
-    // synced to disk before the call returns; every change goes to the live
-    // copy in the lock file (live.h), which motion and queues need not
-    // outlive a power cut. A corrupt or unreadable state file fails with
-    // ERROR_STATE naming it and is left untouched.
+    // back: a change of presets replaces the state file, synced to disk
+    // before the call returns; every change goes to the live copy in the
+    // lock file (live.h), which registrations, motion and queues need not
+    // outlive a power cut. The whole call waits for the lock for the
+    // configuration's lock_timeout at most, then fails with ERROR_BUSY. A corrupt or unreadable
+    // state file fails with ERROR_STATE naming it and is left untouched.
     gboolean with_state(Access access, const StateFn &fn, GError **error);
+
+    // Whether the last with_state() for a change failed because the folder
+    // takes no change (read-only, no write permission), rather than for a
+    // fault of the state.
+    bool folder_refused() const { return folder_refused_; }
+
+    // Registrations made where the folder takes no change: this process's
+    // own, which its reads see as groups (so that its queries on behalf of
+    // the group answer) and nothing else does; any change on their behalf
+    // fails as every change does there. The ids are of their own.
+    gboolean add_local_group(const char *name, gint32 priority, gint32 poll_timeout, gint32 flags,
+                             gint32 control_timeout, gint32 &id, GError **error);
+    // FALSE when `id` is not of such a registration.
+    bool remove_local_group(gint32 id);
 
   private:
     // The state file's text as last read or written: which file, the text's
@@ -69,7 +85,10 @@ class Store
     // One locked read (and write) of the state, after the cleanup of what
     // processes that are gone left (holders.h). For a read with `gone` set,
     // a cleanup to be made stops it: *gone is set and nothing is done.
-    gboolean attempt(Access access, const StateFn &fn, GError **error, bool *gone);
+    gboolean attempt(Access access, const StateFn &fn, gint64 deadline, GError **error, bool *gone);
+    // Opens (or makes) the lock file; leaves it at -1 for a read where the
+    // folder takes no lock file.
+    gboolean open_lock(bool writing, Fd &lock_file, GError **error);
     gboolean read(int lock_fd, gint64 now, Snapshot &snap, State &state, GError **error);
     // Reads the state file into base_ (a fresh camera when there is none),
     // parsing it unless its text is the one known.
@@ -84,12 +103,18 @@ class Store
     std::string dir_;
     Base base_;
     std::vector<Process> named_; // by the state the last call read
+    bool folder_refused_ = false;
+    std::vector<Group> local_;
+    gint32 local_next_ = 0;
+    static constexpr gint32 FIRST_LOCAL_ID = G_MAXINT32 - (1 << 20);
 };
 
 // The default state file: $XDG_STATE_HOME, else ~/.local/state, then
 // zelmar-sim/camera.state for the built-in configuration or
-// zelmar-sim/camera-<digest of the configuration's path>.state.
-std::string default_state_path(const char *config_path);
+// zelmar-sim/camera-<digest of the configuration's path>.state; with a
+// manual clock camera-manual.state or camera-<digest>-manual.state, so that
+// a manual clock never takes over a real-time camera.
+std::string default_state_path(const char *config_path, bool manual_clock);
 
 } // namespace zelmar_sim
 

@@ -6,7 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common.h"
+#include "error.h"
+#include "format.h"
 
 namespace zelmar_sim
 {

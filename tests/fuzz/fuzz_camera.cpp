@@ -11,7 +11,7 @@
 
 #include "config.h"
 #include "fuzz_support.h"
-#include "state.h"
+#include "state_text.h"
 #include "zelmar.h"
 
 namespace
@@ -48,13 +48,18 @@ void check_accepted(const std::string &state_path, const std::string &state, con
                once.c_str());
     FUZZ_CHECK(once == twice, "the text form changed:\n%s\n---\n%s", once.c_str(), twice.c_str());
 
-    // A change through the contract writes the file; a fresh start reads it,
-    // and it is already in the text form.
-    gint32 id = -1;
+    // A preset change through the contract writes the file; a fresh start
+    // reads it, and it is already in the text form.
+    gint32 id = -1, number = 0;
     g_autoptr(GError) error = nullptr;
     if (!zelmar_add_user_group("fuzz", 0, 60, 0, 180, &id, &error))
         return; // no room for another group, for example
+    const bool created = zelmar_create_preset_name(1, "fuzz", 0, "fuzz", &number, nullptr);
+    FUZZ_CHECK(!created || zelmar_remove_preset_number(1, "fuzz", 0, number, &error), "%s",
+               error->message);
     FUZZ_CHECK(zelmar_remove_user_group(id, &error), "%s", error->message);
+    if (!created)
+        return; // no room, the name taken, another group in control, no PTZ
     const std::string written = fuzz::read_file(state_path);
     FUZZ_CHECK(zelmar_cleanup(), "zelmar_cleanup failed");
     FUZZ_CHECK(zelmar_init(), "the camera refuses what it wrote:\n%s", written.c_str());

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,29 @@ inline std::vector<std::string> hidden_files(const std::string &dir)
     return out;
 }
 
+// Makes `dir` read-only for this process and its children: a read-only bind
+// mount in a mount namespace of its own (and, for a user other than root, in
+// a user namespace of its own, where it may mount).
+inline bool make_read_only(const std::string &dir)
+{
+    if (geteuid() != 0) {
+        const std::string uid = "0 " + std::to_string(geteuid()) + " 1";
+        const std::string gid = "0 " + std::to_string(getegid()) + " 1";
+        if (unshare(CLONE_NEWUSER) != 0 ||
+            !g_file_set_contents("/proc/self/setgroups", "deny", -1, nullptr) ||
+            !g_file_set_contents("/proc/self/uid_map", uid.c_str(), -1, nullptr) ||
+            !g_file_set_contents("/proc/self/gid_map", gid.c_str(), -1, nullptr))
+            return false;
+    }
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// The exit status of a child that could not set up its test.
+constexpr int SKIPPED = 77;
+
 class Sandbox : public ::testing::Test
 {
   protected:
@@ -109,8 +134,9 @@ class Sandbox : public ::testing::Test
         ASSERT_NE(dir, nullptr);
         dir_ = dir;
         g_free(dir);
-        for (const char *name : {"ZELMAR_SIM_CONFIG", "ZELMAR_SIM_TRACE", "ZELMAR_SIM_FAIL",
-                                 "ZELMAR_SIM_TIME_SCALE", "XDG_STATE_HOME"})
+        for (const char *name :
+             {"ZELMAR_SIM_CONFIG", "ZELMAR_SIM_TRACE", "ZELMAR_SIM_FAIL", "ZELMAR_SIM_TIME_SCALE",
+              "ZELMAR_SIM_LOCK_TIMEOUT", "ZELMAR_SIM_CLOCK", "XDG_STATE_HOME"})
             g_unsetenv(name);
         g_setenv("ZELMAR_SIM_STATE", state_path().c_str(), TRUE);
     }

@@ -25,7 +25,9 @@ using sandbox::eventually;
 using sandbox::exited;
 using sandbox::hidden_files;
 using sandbox::in_child;
+using sandbox::make_read_only;
 using sandbox::read_file;
+using sandbox::SKIPPED;
 using sandbox::write_file;
 
 constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
@@ -186,6 +188,9 @@ TEST_F(Camera, BuiltInDefaultNeedsNoEnvironment)
 
     // The state goes under $XDG_STATE_HOME once something changes.
     EXPECT_GE(add_group("app"), 0);
+    EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state.lock").c_str(), G_FILE_TEST_EXISTS));
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
     EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state").c_str(), G_FILE_TEST_EXISTS));
 }
 
@@ -300,6 +305,72 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
     }
 }
 
+// The documented maximum of every setting is accepted, and one step beyond
+// it is not.
+TEST_F(Camera, EverySettingTakesItsDocumentedMaximum)
+{
+    const std::string top = "[camera]\nchannels=64\ntime_scale=1000000\nlock_timeout=3600\n"
+                            "[channel 1]\ncapabilities=0x3FF\npan_min=-360\npan_max=360\n"
+                            "tilt_min=-180\ntilt_max=180\nzoom_min=0\nzoom_max=19999\n"
+                            "max_pan_speed=10000\nmax_tilt_speed=10000\nmax_zoom_speed=1000000\n"
+                            "default_speed=100\nhome_pan=360\nhome_tilt=180\nhome_zoom=19999\n"
+                            "h_fov_wide=179\nh_fov_tele=179\naspect_ratio=10\nmax_presets=1000\n";
+    g_setenv("ZELMAR_SIM_TIME_SCALE", "1000000", TRUE);
+    g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "3600", TRUE);
+    start(top);
+    EXPECT_EQ(zelmar_get_num_video_channels(), 64);
+    ZelmarPtzCapabilities *caps = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x3FFu);
+    EXPECT_EQ(caps->max_pan_speed, 10000);
+    EXPECT_EQ(caps->max_zoom_speed, 1000000);
+    g_free(caps);
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 360.0f);
+    EXPECT_EQ(s.tilt, 180.0f);
+    EXPECT_EQ(s.zoom, 19999);
+    EXPECT_NEAR(s.h_fov, 179.0, 1e-3);
+    EXPECT_EQ(add_group("app"), 0);
+
+    const char *beyond[][2] = {
+        {"channels=64", "channels=65"},
+        {"time_scale=1000000", "time_scale=1000001"},
+        {"lock_timeout=3600", "lock_timeout=3601"},
+        {"pan_max=360", "pan_max=361"},
+        {"tilt_max=180", "tilt_max=181"},
+        {"zoom_max=19999", "zoom_max=20000"},
+        {"max_pan_speed=10000", "max_pan_speed=10001"},
+        {"max_tilt_speed=10000", "max_tilt_speed=10001"},
+        {"max_zoom_speed=1000000", "max_zoom_speed=1000001"},
+        {"default_speed=100", "default_speed=101"},
+        {"h_fov_wide=179", "h_fov_wide=180"},
+        {"aspect_ratio=10", "aspect_ratio=10.01"},
+        {"max_presets=1000", "max_presets=1001"},
+    };
+    for (const auto &change : beyond) {
+        SCOPED_TRACE(change[1]);
+        std::string text = top;
+        text.replace(text.find(change[0]), std::strlen(change[0]), change[1]);
+        zelmar_cleanup();
+        configure(text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(path("camera.conf") + ":"), std::string::npos) << printed;
+    }
+    for (const char *setting : {"ZELMAR_SIM_TIME_SCALE=1000001", "ZELMAR_SIM_LOCK_TIMEOUT=3601"}) {
+        SCOPED_TRACE(setting);
+        const std::string name(setting, std::strchr(setting, '=') - setting);
+        zelmar_cleanup();
+        configure(top);
+        g_setenv(name.c_str(), std::strchr(setting, '=') + 1, TRUE);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(name + ": "), std::string::npos);
+        g_unsetenv(name.c_str());
+    }
+}
+
 TEST_F(Camera, MissingConfigurationAndBadSettings)
 {
     g_setenv("ZELMAR_SIM_CONFIG", path("nowhere.conf").c_str(), TRUE);
@@ -390,6 +461,13 @@ TEST_F(Camera, ContinuousMoveRunsUntilStoppedOrALimit)
     EXPECT_FALSE(moving()); // resting against the lower tilt limit
     EXPECT_EQ(status().pan, stopped);
     EXPECT_LT(stopped, 180.0f);
+
+    // Into the upper pan limit: it stops there and reports not moving.
+    ASSERT_TRUE(move(1, "app", {3, 100}, {}, {}, 0, err.out())) << err.message();
+    EXPECT_TRUE(moving());
+    ASSERT_TRUE(eventually([&] { return status().pan == 180.0f; }));
+    EXPECT_FALSE(moving());
+    EXPECT_EQ(status().pan_aux, 0u);
 }
 
 TEST_F(Camera, SpeedZeroMeansTheDefaultSpeed)
@@ -523,6 +601,37 @@ TEST_F(Camera, PresetsRoundTrip)
     EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
 }
 
+// Names with backslashes, escape letters and spaces at either end come back
+// unchanged, through the live copy and through the state file's text.
+TEST_F(Camera, NamesWithBackslashesComeBackUnchanged)
+{
+    start();
+    const std::string names[] = {"dir\\new", "x\\s", "c:\\\\", "\\", " lead", "trail ", "a\\tb"};
+    std::vector<gint32> ids;
+    for (const std::string &name : names)
+        ids.push_back(add_group(name.c_str()));
+    gint32 number = 0;
+    for (const std::string &name : names) {
+        Err err;
+        ASSERT_TRUE(
+            zelmar_create_preset_name(1, names[0].c_str(), 0, name.c_str(), &number, err.out()))
+            << err.message();
+    }
+    for (const bool from_text : {false, true}) {
+        SCOPED_TRACE(from_text ? "from the state file" : "from the live copy");
+        zelmar_cleanup();
+        if (from_text)
+            g_unlink((state_path() + ".lock").c_str());
+        ASSERT_TRUE(zelmar_init());
+        for (size_t i = 0; i < std::size(names); i++)
+            EXPECT_EQ(add_group(names[i].c_str()), ids[i]) << "the same group: " << names[i];
+        const Presets list = presets(1, names[0].c_str());
+        ASSERT_EQ(list.entries.size(), std::size(names));
+        for (size_t i = 0; i < std::size(names); i++)
+            EXPECT_EQ(list.entries[i].name, names[i]);
+    }
+}
+
 TEST_F(Camera, PresetsAreLimitedAndEmptyListsAreNull)
 {
     start("[camera]\ntime_scale=10\n[channel 1]\nmax_presets=2\n");
@@ -647,6 +756,37 @@ TEST_F(Camera, TheHolderControlsTheChannelOthersWait)
     EXPECT_TRUE(err.is(ERROR_INVALID));
     EXPECT_FALSE(queue(2, "a", 0, q, err.out()));
     EXPECT_TRUE(err.is(ERROR_NO_CHANNEL));
+}
+
+// Waiting groups queue by priority, and first come, first served among
+// groups of the same priority.
+TEST_F(Camera, GroupsOfEqualPriorityQueueInTheirOrder)
+{
+    start();
+    const struct {
+        const char *name;
+        gint32 priority;
+        gint32 place; // when it asks
+    } arrivals[] = {{"a", 0, 1}, {"b", 0, 2}, {"c", 0, 3}, {"d", 5, 2}, {"e", 5, 3}, {"f", 0, 6}};
+    Err err;
+    QueueState q;
+    for (const auto &g : arrivals) {
+        add_group(g.name, 60, 180, g.priority);
+        ASSERT_TRUE(queue(1, g.name, 0, q, err.out())) << err.message();
+        EXPECT_EQ(q.pos, g.place) << g.name;
+    }
+    const char *order[] = {"a", "d", "e", "b", "c", "f"};
+    for (int i = 0; i < 6; i++) {
+        ASSERT_TRUE(queue(1, order[i], 2, q, err.out()));
+        EXPECT_EQ(q.pos, i + 1) << order[i];
+    }
+    // Control passes on in that order.
+    ASSERT_TRUE(queue(1, "a", 1, q, err.out()));
+    ASSERT_TRUE(queue(1, "d", 1, q, err.out()));
+    for (int i = 2; i < 6; i++) {
+        ASSERT_TRUE(queue(1, order[i], 2, q, err.out()));
+        EXPECT_EQ(q.pos, i - 1) << order[i];
+    }
 }
 
 TEST_F(Camera, TimeoutsHandControlOn)
@@ -831,14 +971,20 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     g_unlink(state_path().c_str());
 }
 
-// FNV-1a, the hash of the lock file's header and block.
+// The hash of the lock file's header and block: FNV-1a over 64-bit words,
+// then over the bytes of a last, partial word.
 guint64 fnv1a(const std::string &bytes)
 {
     guint64 h = G_GUINT64_CONSTANT(14695981039346656037);
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= G_GUINT64_CONSTANT(1099511628211);
+    const guint64 prime = G_GUINT64_CONSTANT(1099511628211);
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        guint64 word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * prime;
     }
+    for (; i < bytes.size(); i++)
+        h = (h ^ static_cast<unsigned char>(bytes[i])) * prime;
     return h;
 }
 
@@ -869,19 +1015,20 @@ guint64 bits(double v)
     return out;
 }
 
-// Moves and queue requests go to the live copy in the lock file; presets and
-// groups replace the state file. A live copy that does not check out (a power
-// cut, a torn write, values no state may hold) gives way to the state file.
+// Moves, queue requests and registrations go to the live copy in the lock
+// file; presets replace the state file. A live copy that does not check out
+// (a power cut, a torn write, values no state may hold) gives way to the
+// state file.
 TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
 {
     start();
     add_group("app");
     Err err;
     const std::string lock = state_path() + ".lock";
-    const std::string durable = read_file(state_path());
     ASSERT_TRUE(move(1, "app", {1, 20}, {}, {}, 100, err.out())) << err.message();
     ASSERT_TRUE(comes_to_rest());
-    EXPECT_EQ(read_file(state_path()), durable) << "a move is not synced to the state file";
+    EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS))
+        << "neither a registration nor a move makes a state file";
     gint32 number = 0;
     ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()));
     const std::string with_preset = read_file(state_path());
@@ -889,10 +1036,12 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     ASSERT_TRUE(move(1, "app", {1, 40}, {}, {}, 100, err.out()));
     ASSERT_TRUE(comes_to_rest());
     EXPECT_EQ(status().pan, 40.0f);
+    EXPECT_EQ(read_file(state_path()), with_preset);
 
     // The header's second and third words: where the current block is.
     const std::string live = read_file(lock);
     ASSERT_GE(live.size(), 24u);
+    EXPECT_EQ(live.substr(0, 8), "ZSLIVE3\n");
     guint64 offset = 0, length = 0;
     std::memcpy(&offset, live.data() + 8, 8);
     std::memcpy(&length, live.data() + 16, 8);
@@ -903,23 +1052,31 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     };
     std::string flipped = live;
     flipped[offset + length / 2] ^= 1;
-    // The block's words: the channel count, then for channel 1 seven words
-    // for each of pan, tilt and zoom (mode, origin, since, target, velocity,
-    // owner pid and start), the grant time and the queue's length.
+    // The block's words: the clock (2), the next group id, the group count,
+    // then group "app": id, priority, poll and control timeouts around the
+    // flags, users, the name's length, the name (one word), the holder
+    // count and the holder (2); the channel count (word 15), then for
+    // channel 1 seven words for each of pan, tilt and zoom (mode, origin,
+    // since, target, velocity, owner pid and start), the grant time and the
+    // queue's length (word 38).
     const Case cases[] = {
         {"an empty lock file", ""},
         {"a torn header", live.substr(0, 40)},
         {"a torn block", live.substr(0, offset + length - 10)},
         {"a changed block", flipped},
-        {"another channel count", rehashed(live, [](auto &w) { w[0] = 2; })},
-        {"an unknown mode", rehashed(live, [](auto &w) { w[1] = 7; })},
-        {"a position that is no number", rehashed(live, [](auto &w) { w[2] = bits(NAN); })},
+        {"a block of the version before", "ZSLIVE2\n" + live.substr(8)},
+        {"another channel count", rehashed(live, [](auto &w) { w[15] = 2; })},
+        {"an unknown mode", rehashed(live, [](auto &w) { w[16] = 7; })},
+        {"a position that is no number", rehashed(live, [](auto &w) { w[17] = bits(NAN); })},
         {"a move to a target without speed",
-         rehashed(live, [](auto &w) { w[1] = 1, w[5] = bits(0); })},
+         rehashed(live, [](auto &w) { w[16] = 1, w[20] = bits(0); })},
+        {"a group without users", rehashed(live, [](auto &w) { w[9] = 0; })},
+        {"a group name that is not text", rehashed(live, [](auto &w) { w[11] = 0xFFFF; })},
+        {"more holders than users", rehashed(live, [](auto &w) { w[12] = 2; })},
         {"a queued group that does not exist",
          rehashed(live,
                   [](auto &w) {
-                      w[23] = 1, w.insert(w.end(), {99, 1, 1});
+                      w[38] = 1, w.insert(w.end(), {99, 1, 1});
                   })},
         {"a word too many", rehashed(live, [](auto &w) { w.push_back(0); })},
     };
@@ -934,22 +1091,52 @@ TEST_F(Camera, MotionLivesInTheLockFileAndGivesWayToTheStateFile)
     }
 
     // A block remade as above is taken when it holds a valid state.
-    write_file(lock, rehashed(live, [](auto &w) { w[1] = 0, w[2] = bits(30); }));
+    write_file(lock, rehashed(live, [](auto &w) { w[16] = 0, w[17] = bits(30); }));
     zelmar_cleanup();
     ASSERT_TRUE(zelmar_init());
     EXPECT_EQ(status().pan, 30.0f);
 
-    // A state file replaced by anyone wins over the live copy that followed
-    // the one before.
+    // A state file replaced or removed by anyone wins over the live copy
+    // that followed the one before.
     write_file(lock, live);
     zelmar_cleanup();
     ASSERT_TRUE(zelmar_init());
     EXPECT_EQ(status().pan, 40.0f);
-    write_file(state_path(), durable);
-    zelmar_cleanup();
-    ASSERT_TRUE(zelmar_init());
+    write_file(state_path(), with_preset);
+    EXPECT_EQ(status().pan, 20.0f);
+    write_file(lock, live);
+    g_unlink(state_path().c_str());
     EXPECT_EQ(status().pan, 0.0f);
-    EXPECT_TRUE(presets(1, "app").entries.empty());
+    ZelmarPreset **array = nullptr;
+    guint16 count = 0;
+    EXPECT_FALSE(zelmar_query_presets(1, "app", 0, 0, &array, &count, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << "a fresh camera: no groups";
+}
+
+// A block of a version this camera does not know is another camera's: every
+// call fails, naming both versions, and the lock file is left as it is.
+TEST_F(Camera, LiveBlockOfAnUnknownVersionIsRefused)
+{
+    start();
+    add_group("app");
+    zelmar_cleanup();
+    const std::string lock = state_path() + ".lock";
+    const std::string later = "ZSLIVE7\n" + read_file(lock).substr(8);
+    write_file(lock, later);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("the lock file " + lock +
+                           " holds the camera's live state in version 7, "
+                           "and this virtual camera knows version 3"),
+              std::string::npos)
+        << printed;
+    Err err;
+    gint32 id = 0;
+    EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
+    EXPECT_TRUE(err.is(ERROR_STATE));
+    EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+    EXPECT_EQ(read_file(lock), later);
 }
 
 // An application killed with SIGKILL leaves nothing behind past the next
@@ -1022,12 +1209,17 @@ TEST_F(Camera, StateWithoutHoldersStillLoads)
     start();
     const gint32 id = add_group("app");
     EXPECT_EQ(add_group("app"), id);
+    // A preset change writes the groups of the moment into the state file;
+    // without the lock file, they are read from there.
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
     zelmar_cleanup();
     std::string old = read_file(state_path());
     const auto at = old.find("holders=");
     ASSERT_NE(at, std::string::npos);
     old.erase(at, old.find('\n', at) + 1 - at);
     write_file(state_path(), old);
+    g_unlink((state_path() + ".lock").c_str());
     ASSERT_TRUE(zelmar_init());
     Err err;
     EXPECT_TRUE(move(1, "app", {1, 1}, {}, {}, 0, err.out())) << err.message();
@@ -1035,28 +1227,6 @@ TEST_F(Camera, StateWithoutHoldersStillLoads)
     EXPECT_TRUE(zelmar_remove_user_group(id, err.out()));
     EXPECT_FALSE(zelmar_remove_user_group(id, err.out()));
 }
-
-// Makes `dir` read-only for this process and its children: a read-only bind
-// mount in a mount namespace of its own (and, for a user other than root, in
-// a user namespace of its own, where it may mount).
-bool make_read_only(const std::string &dir)
-{
-    if (geteuid() != 0) {
-        const std::string uid = "0 " + std::to_string(geteuid()) + " 1";
-        const std::string gid = "0 " + std::to_string(getegid()) + " 1";
-        if (unshare(CLONE_NEWUSER) != 0 ||
-            !g_file_set_contents("/proc/self/setgroups", "deny", -1, nullptr) ||
-            !g_file_set_contents("/proc/self/uid_map", uid.c_str(), -1, nullptr) ||
-            !g_file_set_contents("/proc/self/gid_map", gid.c_str(), -1, nullptr))
-            return false;
-    }
-    return unshare(CLONE_NEWNS) == 0 &&
-           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-}
-
-constexpr int SKIPPED = 77;
 
 // A change the folder refuses names the folder and the reason.
 void expect_refused_write(const Err &err, const std::string &dir)
@@ -1069,6 +1239,9 @@ void expect_refused_write(const Err &err, const std::string &dir)
         << m;
 }
 
+// In a read-only folder, queries answer and every change fails naming the
+// folder. A registration there is the process's own, so that an
+// application's start-up and its queries on behalf of its group still work.
 TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
 {
     start();
@@ -1087,14 +1260,27 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
                 _exit(SKIPPED);
             zelmar_cleanup();
             EXPECT_TRUE(zelmar_init());
+            gint32 id = -1;
+            Err err;
+            ASSERT_TRUE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()))
+                << err.message();
+            EXPECT_EQ(presets(1, "other").entries.size(), 1u);
             EXPECT_EQ(presets(1, "app").entries.size(), 1u);
             EXPECT_EQ(status().pan, 0.0f);
-            Err err;
-            EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+            QueueState q;
+            EXPECT_TRUE(queue(1, "other", 2, q, err.out())) << err.message();
+            EXPECT_EQ(q.pos, 0);
+            for (const char *group : {"app", "other"}) {
+                EXPECT_FALSE(move(1, group, {1, 10}, {}, {}, 0, err.out()));
+                expect_refused_write(err, dir_);
+            }
+            EXPECT_FALSE(zelmar_create_preset_name(1, "other", 0, "gate", &number, err.out()));
             expect_refused_write(err, dir_);
-            gint32 id = 0;
-            EXPECT_FALSE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()));
+            EXPECT_FALSE(queue(1, "other", 0, q, err.out()));
             expect_refused_write(err, dir_);
+            EXPECT_TRUE(zelmar_remove_user_group(id, err.out())) << err.message();
+            EXPECT_FALSE(queue(1, "other", 2, q, err.out()));
+            EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << err.message();
         });
         if (exited(code, SKIPPED))
             GTEST_SKIP() << "cannot make a read-only folder here";
@@ -1104,7 +1290,7 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
         EXPECT_TRUE(hidden_files(dir_).empty());
     }
 
-    // Without a state file it is a fresh camera until the first change.
+    // Without a state file it is a fresh camera.
     g_unlink(state_path().c_str());
     const int code = in_child([&] {
         if (!make_read_only(dir_))
@@ -1113,8 +1299,10 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
         EXPECT_TRUE(zelmar_init());
         EXPECT_FALSE(moving());
         Err err;
-        gint32 id = 0;
-        EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
+        gint32 id = -1;
+        EXPECT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out())) << err.message();
+        EXPECT_TRUE(presets(1, "app").entries.empty());
+        EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
         expect_refused_write(err, dir_);
     });
     EXPECT_TRUE(exited(code));

@@ -145,8 +145,8 @@ TEST_F(Library, StartsOnTheBuiltInCamera)
     EXPECT_EQ(h, deg(62));
     EXPECT_GT(v, deg(37));
     EXPECT_LT(v, deg(38));
-    EXPECT_NE(sandbox::read_file(state_path()).find("name=itest"), std::string::npos)
-        << "the application's group is in the state file";
+    EXPECT_NE(sandbox::read_file(state_path() + ".lock").find("itest"), std::string::npos)
+        << "the application's group is in the camera's live state";
 }
 
 TEST_F(Library, MoveReachesItsTargetAndTheMovingFlagFalls)
@@ -293,8 +293,11 @@ TEST_F(Library, NoChannelWithPtzFailsStartUp)
     EXPECT_TRUE(g_error_matches(err.e, YX_PTZ_ERROR, YX_PTZ_ERROR_INSTANCE));
     EXPECT_EQ(err.message(), "Could not create the movement handler. There are no video "
                              "channels or view areas with PTZ functionality enabled.");
-    // The failed start-up took its group out again.
-    EXPECT_EQ(sandbox::read_file(state_path()).find("name=itest"), std::string::npos);
+    // The failed start-up took its group out again: the name gets a new id.
+    gint32 id = -1;
+    ASSERT_TRUE(zelmar_add_user_group("itest", 0, 60, 0, 180, &id, nullptr));
+    EXPECT_EQ(id, 1);
+    zelmar_cleanup();
 }
 
 TEST_F(Library, ABadCameraSettingFailsStartUpVisibly)

@@ -16,9 +16,18 @@ namespace
 
 volatile std::sig_atomic_t interrupt_signal = 0;
 
+} // namespace
+
+// interrupt_exit.cpp: ends the command should it not end by itself in time.
+void arm_interrupt_deadline(int signal_number) noexcept;
+
+namespace
+{
+
 void on_interrupt(int signal_number)
 {
     interrupt_signal = signal_number;
+    arm_interrupt_deadline(signal_number);
 }
 
 } // namespace

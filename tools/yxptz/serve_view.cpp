@@ -37,6 +37,9 @@ int serve_view(Session &session, const Command &command, Output &out)
     if (!session.stop(&error))
         return out.fail("shut-down", error);
     use_view_package_conf();
+    // The view reads the camera on its main loop: the virtual camera gives up
+    // waiting for a lock another process holds after 0.3 s, not 5 s.
+    g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "0.3", FALSE);
     view::ViewOptions options;
     options.bind = command.bind;
     options.port = static_cast<guint>(command.port);

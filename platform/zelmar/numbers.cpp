@@ -1,45 +1,10 @@
-#include "common.h"
+#include "numbers.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 
 namespace zelmar_sim
 {
-
-GQuark error_quark() noexcept
-{
-    return g_quark_from_static_string("zelmar-sim-error");
-}
-
-namespace
-{
-
-std::string vformat(const char *fmt, va_list args)
-{
-    g_autofree gchar *text = g_strdup_vprintf(fmt, args);
-    return std::string(text);
-}
-
-} // namespace
-
-std::string format(const char *fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    std::string text = vformat(fmt, args);
-    va_end(args);
-    return text;
-}
-
-void fail(GError **error, ErrorCode code, const char *fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    std::string text = vformat(fmt, args);
-    va_end(args);
-    g_set_error_literal(error, error_quark(), code, text.c_str());
-}
 
 bool parse_int(const std::string &text, gint64 &out)
 {

@@ -1,0 +1,22 @@
+#include "error.h"
+
+#include <cstdarg>
+
+namespace zelmar_sim
+{
+
+GQuark error_quark() noexcept
+{
+    return g_quark_from_static_string("zelmar-sim-error");
+}
+
+void fail(GError **error, ErrorCode code, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    g_autofree gchar *text = g_strdup_vprintf(fmt, args);
+    va_end(args);
+    g_set_error_literal(error, error_quark(), code, text);
+}
+
+} // namespace zelmar_sim

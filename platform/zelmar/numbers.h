@@ -1,0 +1,20 @@
+// Strict number parsing of a whole string, for the configuration, the
+// environment and the state file.
+#ifndef ZELMAR_SIM_NUMBERS_H
+#define ZELMAR_SIM_NUMBERS_H
+
+#include <string>
+
+#include <glib.h>
+
+namespace zelmar_sim
+{
+
+// A decimal or 0x-hexadecimal integer, with an optional sign.
+bool parse_int(const std::string &text, gint64 &out);
+// A finite decimal number (C locale), without leading space.
+bool parse_double(const std::string &text, double &out);
+
+} // namespace zelmar_sim
+
+#endif
