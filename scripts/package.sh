@@ -88,7 +88,7 @@ if [[ " ${DEB_BUILD_OPTIONS:-} " != *" nodoc "* ]]; then
         -DYXPTZ_BUILD_TOOLS=OFF -DYXPTZ_BUILD_TESTS=OFF -DYXPTZ_WERROR=OFF &&
         cmake --build "$out/reference" -j "$jobs" --target docs) >"$out/reference.log" 2>&1 ||
         { tail -n 40 "$out/reference.log"; echo "package.sh: the reference failed: $out/reference.log" >&2; exit 1; }
-    reference="$out/reference/docs/html"
+    reference="$out/reference/docs/yxptz"
     echo "=== reference: built in $((SECONDS - start)) s"
 fi
 

@@ -5,8 +5,9 @@
 # their tests, which the other trees run), unpacks them into a temporary root
 # with dpkg-deb -x, and builds the application of tests/install/app against
 # that root with pkg-config and with CMake; each build runs on the packaged
-# virtual camera and must store a preset and read it back. The packaged
-# yxptz runs there too. The packages go to build-test/deb/ (or
+# virtual camera and must store a preset and read it back. A program using
+# the camera's test controls (zelmar-sim.h) builds both ways too, and the
+# packaged yxptz runs there. The packages go to build-test/deb/ (or
 # $YXPTZ_DEB_BUILD).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -73,6 +74,23 @@ fi
 grep -q "yxptz_DIR:PATH=$libdir/cmake/yxptz" "$tmp/cmake/CMakeCache.txt" ||
     fail "CMake found another yxptz package: $(grep yxptz_DIR "$tmp/cmake/CMakeCache.txt")"
 run_app cmake "$tmp/cmake/preset_app"
+
+# The virtual camera's test controls, through pkg-config and CMake.
+sim_source="$root/tests/deb/sim_app"
+mkdir -p "$tmp/sim"
+# shellcheck disable=SC2046 # pkg-config's flags are words
+cc -std=c99 -Wall -Wextra -Werror "$sim_source/sim_app.c" -o "$tmp/sim/pkgconfig" \
+    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs zelmar-sim)
+if ! { cmake -S "$sim_source" -B "$tmp/sim/build" -DCMAKE_PREFIX_PATH="$sysroot/usr" &&
+    cmake --build "$tmp/sim/build"; } >"$tmp/sim.log" 2>&1; then
+    cat "$tmp/sim.log"
+    fail "the CMake build of the test controls failed"
+fi
+for sim in "$tmp/sim/pkgconfig" "$tmp/sim/build/sim_app"; do
+    output=$(ZELMAR_SIM_CLOCK=manual LD_LIBRARY_PATH="$libdir" "$sim") || fail "$sim failed: $output"
+    [ "$output" = "manual clock: yes" ] || fail "$sim printed: $output"
+done
+echo "deb check: the test controls build with pkg-config and CMake"
 
 # The command finds its libraries and package.conf from where it lies.
 info=$(env -u ZELMAR_SIM_CONFIG ZELMAR_SIM_STATE="$tmp/yxptz.state" "$sysroot/usr/bin/yxptz" info) ||
