@@ -2,7 +2,8 @@
 # Builds libyxptz and runs every test four times: plain, under AddressSanitizer
 # with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
 # under valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs
-# every test there under qemu-user. Build trees go to build-test/.
+# every test there under qemu-user; last, it builds this machine's Debian
+# packages and uses them (tests/deb/check.sh). Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -51,7 +52,6 @@ cat "$root/build-test/fuzz.log"
 # under qemu-user (the sanitizers and valgrind run on the build machine only).
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
-
 
 # ---- Debian packages (tests/deb/): this machine's packages, lintian-clean,
 # unpacked into a temporary root; an application built against it runs on
