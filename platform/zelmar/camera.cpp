@@ -162,15 +162,15 @@ gboolean zelmar_add_user_group(const gchar *name, gint32 priority, gint32 poll_t
                                             self_process(), id, err);
                        },
                        &refused);
-                   // Where the folder takes no change, the registration is
-                   // this process's own, so that its queries still answer.
-                   if (!added && !(c.store.folder_refused() &&
-                                   c.store.add_local_group(name, priority, poll_timeout, flags,
-                                                           control_timeout, id, e))) {
-                       if (refused != nullptr && !c.store.folder_refused())
-                           g_propagate_error(e, g_steal_pointer(&refused));
+                   if (!added && !c.store.folder_refused()) {
+                       g_propagate_error(e, g_steal_pointer(&refused));
                        return FALSE;
                    }
+                   // Where the folder takes no change, the registration is
+                   // this process's own, so that its queries still answer.
+                   if (!added && !c.store.add_local_group(name, priority, poll_timeout, flags,
+                                                          control_timeout, id, e))
+                       return FALSE;
                    *group_id = id;
                    detail = format(" group_id=%d", id);
                    return TRUE;
