@@ -3,7 +3,8 @@
 # with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
 # under valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs
 # every test there under qemu-user, and checks every file's license with
-# reuse lint. Build trees go to build-test/.
+# reuse lint; last, it builds this machine's Debian packages and uses them
+# (tests/deb/check.sh). Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -57,5 +58,14 @@ run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
 # own, or, for files that cannot hold one, in .reuse/dep5.
 echo "=== reuse lint"
 (cd "$root" && reuse lint)
+
+# ---- Debian packages (tests/deb/): this machine's packages, lintian-clean,
+# unpacked into a temporary root; an application built against it runs on
+# the packaged virtual camera.
+echo "=== deb: build, unpack and use the packages"
+deb_start=$SECONDS
+YXPTZ_JOBS=$jobs "$root/tests/deb/check.sh" >"$root/build-test/deb.log" 2>&1 ||
+    { tail -n 60 "$root/build-test/deb.log"; exit 1; }
+echo "=== deb: passed in $((SECONDS - deb_start)) s"
 
 echo "=== all test runs passed"
