@@ -3,10 +3,11 @@
 // round the same way, are in decimal.h. The library's own conversions (what
 // it does with the service's values) are its business and not used here.
 //
-// include/yxptz.h is to gain YX_PTZ_FIXED_FROM_INT, YX_PTZ_FIXED_TO_DOUBLE and
-// yx_ptz_fixed_from_double with these same results; each body below then
-// becomes a call of it, and tests/cli (Fixed.EveryConverterOnTheSameInputs)
-// holds them to the results listed here.
+// The first three are the header's own conversions for applications
+// (YX_PTZ_FIXED_FROM_INT, YX_PTZ_FIXED_TO_DOUBLE, yx_ptz_fixed_from_double),
+// so that the tools round as an application does; tests/cli
+// (Fixed.EveryConverterOnTheSameInputs) holds them to the results listed
+// here.
 #ifndef YXPTZ_TOOLS_FIXED_H
 #define YXPTZ_TOOLS_FIXED_H
 
@@ -21,17 +22,18 @@ namespace yxptz
 
 inline constexpr YXPTZFixed FIXED_ONE = 0x10000;
 
-// The whole number i: exact from -32768 to 32767; beyond, the high bits are
-// lost. The one integer conversion of the tools.
+// The whole number i, for i from -32768 to 32767 (a multiplication, so a
+// value beyond is an error that the compiler reports in a constant). The one
+// integer conversion of the tools.
 constexpr YXPTZFixed fixed_from_int(gint32 i) noexcept
 {
-    return static_cast<YXPTZFixed>(static_cast<std::uint32_t>(i) << 16);
+    return YX_PTZ_FIXED_FROM_INT(i);
 }
 
 // The exact value of a word (every word is a double).
 constexpr double fixed_to_double(YXPTZFixed value) noexcept
 {
-    return static_cast<double>(value) / 65536.0;
+    return YX_PTZ_FIXED_TO_DOUBLE(value);
 }
 
 // The word nearest to value, an exact half away from zero; NaN gives 0, and
@@ -39,16 +41,7 @@ constexpr double fixed_to_double(YXPTZFixed value) noexcept
 // YX_PTZ_MOVEMENT_NO_VALUE).
 inline YXPTZFixed fixed_from_double_nearest(double value) noexcept
 {
-    if (std::isnan(value))
-        return 0;
-    // Times 65536 only moves the exponent, and std::round rounds halves away
-    // from zero without a step in between, so the result is exact.
-    const double steps = std::round(value * 65536.0);
-    if (steps <= -2147483648.0)
-        return INT32_MIN;
-    if (steps >= 2147483646.0)
-        return INT32_MAX - 1;
-    return static_cast<YXPTZFixed>(steps);
+    return yx_ptz_fixed_from_double(value);
 }
 
 // The word nearest to value, an exact half away from zero; nothing for NaN
