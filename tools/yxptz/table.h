@@ -48,6 +48,9 @@ enum class Opt : std::uint32_t {
     by_name = 1u << 18,
     bind = 1u << 19,
     port = 1u << 20,
+    request_timeout = 1u << 21,
+    idle_timeout = 1u << 22,
+    max_connections = 1u << 23,
     // Every command takes these; the first two also before the command.
     channel = 1u << 29,
     json = 1u << 30,
