@@ -1,6 +1,7 @@
 #include "connections.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -119,6 +120,7 @@ class Connection final : public StreamOwner
     void forget()
     {
         clear_timer();
+        clear_watch();
         if (stream_)
             owned_stream_forget_owner(stream_);
         stream_ = nullptr;
@@ -137,6 +139,7 @@ class Connection final : public StreamOwner
     // The answer is out; on a kept-alive connection the next request may come.
     void request_finished()
     {
+        clear_watch();
         served_ = true;
         if (phase_ == Phase::busy || phase_ == Phase::request)
             wait_for_request();
@@ -145,6 +148,16 @@ class Connection final : public StreamOwner
     // Ends the connection: libsoup reads the end of the socket, or fails to
     // write to it, and closes it.
     void shut_down() { g_socket_shutdown(socket_, TRUE, TRUE, nullptr); }
+
+    void watch_end(std::function<void()> gone)
+    {
+        clear_watch();
+        gone_ = std::move(gone);
+        watch_ = g_socket_create_source(
+            socket_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
+        g_source_set_callback(watch_, G_SOURCE_FUNC(on_readable), this, nullptr);
+        g_source_attach(watch_, nullptr);
+    }
 
     void limit_send_buffer(int bytes)
     {
@@ -189,6 +202,7 @@ class Connection final : public StreamOwner
     void closed() override
     {
         clear_timer();
+        clear_watch();
         if (phase_ != Phase::gone) {
             phase_ = Phase::gone;
             owner_->closed(this);
@@ -260,6 +274,32 @@ class Connection final : public StreamOwner
         timer_ = 0;
     }
 
+    void clear_watch()
+    {
+        if (watch_) {
+            g_source_destroy(watch_);
+            g_source_unref(watch_);
+        }
+        watch_ = nullptr;
+        gone_ = nullptr;
+    }
+
+    // The client sends nothing while it is answered: what it sends now is
+    // its end, or the next request, which libsoup reads in its time.
+    static gboolean on_readable(GSocket *, GIOCondition, gpointer data)
+    {
+        auto *self = static_cast<Connection *>(data);
+        char byte = 0;
+        const ssize_t n = recv(g_socket_get_fd(self->socket_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return G_SOURCE_CONTINUE;
+        const std::function<void()> gone = n > 0 ? nullptr : self->gone_;
+        self->clear_watch();
+        if (gone)
+            gone();
+        return G_SOURCE_REMOVE;
+    }
+
     static gboolean on_request_timeout(gpointer data)
     {
         auto *self = static_cast<Connection *>(data);
@@ -301,6 +341,8 @@ class Connection final : public StreamOwner
     bool head_read_ = false; // of the request being read
     gsize head_bytes_ = 0;   // read of its head so far
     guint timer_ = 0;
+    GSource *watch_ = nullptr; // for the client's end during a long answer
+    std::function<void()> gone_;
 };
 
 Connections::Connections(SoupServer *server, const ServerLimits &limits)
@@ -326,6 +368,9 @@ bool Connections::listen(GInetAddress *address, guint port, guint *bound, GError
         g_inet_socket_address_new(address, static_cast<guint16>(port));
     g_autoptr(GSocketAddress) effective = nullptr;
     service_ = g_socket_service_new();
+    // Connections that come at once wait for their accept, not for the
+    // client's retry a second or more later (GLib's default is 10).
+    g_socket_listener_set_backlog(G_SOCKET_LISTENER(service_), SOMAXCONN);
     if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), wanted, G_SOCKET_TYPE_STREAM,
                                        G_SOCKET_PROTOCOL_TCP, nullptr, &effective, error))
         return false;
@@ -372,6 +417,12 @@ void Connections::close(SoupServerMessage *msg)
 {
     if (Connection *connection = Connection::of(msg))
         connection->shut_down();
+}
+
+void Connections::watch_end(SoupServerMessage *msg, std::function<void()> gone)
+{
+    if (Connection *connection = Connection::of(msg))
+        connection->watch_end(std::move(gone));
 }
 
 void Connections::limit_send_buffer(SoupServerMessage *msg, int bytes)

@@ -3,6 +3,7 @@
 #ifndef YXPTZ_VIEW_CONNECTIONS_H
 #define YXPTZ_VIEW_CONNECTIONS_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class Connections
     bool listen(GInetAddress *address, guint port, guint *bound, GError **error);
     // Closes the connection that msg came on; libsoup finishes msg.
     void close(SoupServerMessage *msg);
+    // Calls gone once msg's client has closed its side of the connection,
+    // while msg is answered: for a long answer, during which libsoup reads
+    // nothing and so would not see the end.
+    void watch_end(SoupServerMessage *msg, std::function<void()> gone);
     // Lets the system hold about this many unsent bytes for msg's
     // connection, in place of the megabytes it lets a socket grow to.
     void limit_send_buffer(SoupServerMessage *msg, int bytes);

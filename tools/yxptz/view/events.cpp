@@ -70,6 +70,8 @@ void Events::open(SoupServerMessage *msg, const std::string &state)
     // Written chunks are dropped, not kept for the whole life of the stream.
     soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);
     connections_->limit_send_buffer(msg, STREAM_SEND_BUFFER);
+    // A page that closes ends its stream at once, not at the next write.
+    connections_->watch_end(msg, [this, stream] { end(stream); });
     g_signal_connect(msg, "wrote-chunk", G_CALLBACK(on_wrote_chunk), stream);
     g_signal_connect(msg, "finished", G_CALLBACK(on_finished), stream);
 
@@ -104,6 +106,13 @@ void Events::close()
     for (const auto &stream : streams_)
         g_signal_handlers_disconnect_by_data(stream->msg, stream.get());
     streams_.clear();
+}
+
+// The last chunk: libsoup writes it, or fails to, and finishes the stream.
+void Events::end(Stream *stream)
+{
+    soup_message_body_complete(soup_server_message_get_response_body(stream->msg));
+    soup_server_message_unpause(stream->msg);
 }
 
 void Events::send(Stream *stream, std::string text)

@@ -46,6 +46,7 @@ class Events
 
     void each(const std::function<void(Stream *)> &act);
     void send(Stream *stream, std::string text);
+    void end(Stream *stream);
     void hand_over(Stream *stream, const std::string &text);
 
     Connections *connections_;
