@@ -55,17 +55,19 @@ void send_now(GSocket *socket, const std::string &text)
     g_socket_send_with_blocking(socket, text.data(), text.size(), FALSE, nullptr, nullptr);
 }
 
-// Reads and drops what the socket holds; true at its end.
+// Reads and drops what the socket holds; true at its end (or a failure,
+// which ends it too).
 bool drain(GSocket *socket)
 {
     char scratch[4096];
     for (;;) {
+        g_autoptr(GError) error = nullptr;
         const gssize n = g_socket_receive_with_blocking(socket, scratch, sizeof scratch, FALSE,
-                                                        nullptr, nullptr);
+                                                        nullptr, &error);
         if (n == 0)
             return true;
         if (n < 0)
-            return false;
+            return !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
     }
 }
 
@@ -113,7 +115,6 @@ class Connection final : public StreamOwner
         stream_ = owned_stream_new(G_IO_STREAM(base_), this);
         return stream_;
     }
-    GSocketAddress *remote() const { return remote_; }
 
     // Nothing of the view's runs for this connection any more: reads go
     // straight to the socket.
