@@ -472,6 +472,25 @@ TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
         {{"wait", "--timeout", "-1"}, "--timeout: -1 is out of range", ""},
         {{"queue", "grab"}, "unknown action 'grab' of 'queue'", ""},
         {{"queue", "request", "grab"}, "unknown request 'grab'", "yxptz queue request"},
+        // The closest known word, where one is close.
+        {{"stauts"}, "unknown command 'stauts' (did you mean 'status'?)", "Try 'yxptz --help'."},
+        {{"presets", "list"}, "unknown command 'presets' (did you mean 'preset'?)", ""},
+        {{"hlp"}, "unknown command 'hlp' (did you mean 'help'?)", ""},
+        {{"stat"}, "unknown command 'stat' (did you mean 'status'?)", ""},
+        {{"st"}, "unknown command 'st'\nTry", ""}, // status or stop
+        {{"move", "ab"}, "unknown action 'ab' of 'move' (did you mean 'abs'?)", ""},
+        {{"preset", "remvoe", "x"}, "(did you mean 'remove'?)", "yxptz preset --help"},
+        {{"queue", "request", "pol"}, "unknown request 'pol' (did you mean 'poll'?)", ""},
+        {{"move", "abs", "--spede", "1"},
+         "Unknown option --spede (did you mean '--speed'?)",
+         "Try 'yxptz move abs --help'."},
+        {{"move", "abs", "--pan", "-1", "--tlit=2"}, "--tlit=2 (did you mean '--tilt'?)", ""},
+        {{"move", "abs", "-p", "-1", "--unitles"}, "--unitles (did you mean '--unitless'?)", ""},
+        {{"--jsno", "info"},
+         "Unknown option --jsno (did you mean '--json'?)",
+         "Try 'yxptz --help'."},
+        {{"--verison"}, "(did you mean '--version'?)", ""},
+        {{"status", "--frobnicate"}, "Unknown option --frobnicate\nTry", ""},
     };
     for (const auto &c : cases) {
         const Parsed p = parse(c.args);
@@ -479,6 +498,41 @@ TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
         EXPECT_EQ(p.result, ParseResult::usage_error);
         EXPECT_NE(p.text.find(c.message), std::string::npos) << p.text;
         EXPECT_NE(p.text.find(c.hint), std::string::npos) << p.text;
+    }
+}
+
+// Every invisible direction or format character is refused in a preset
+// name, wherever the command line gives one.
+TEST(CommandLine, RefusesInvisibleFormatCharactersInPresetNames)
+{
+    const struct {
+        const char *utf8;
+        const char *code;
+    } characters[] = {
+        {"\xd8\x9c", "U+061C"},     {"\xe2\x80\x8e", "U+200E"}, {"\xe2\x80\x8f", "U+200F"},
+        {"\xe2\x80\xaa", "U+202A"}, {"\xe2\x80\xab", "U+202B"}, {"\xe2\x80\xac", "U+202C"},
+        {"\xe2\x80\xad", "U+202D"}, {"\xe2\x80\xae", "U+202E"}, {"\xe2\x81\xa6", "U+2066"},
+        {"\xe2\x81\xa7", "U+2067"}, {"\xe2\x81\xa8", "U+2068"}, {"\xe2\x81\xa9", "U+2069"},
+        {"\xe2\x80\xa8", "U+2028"}, {"\xe2\x80\xa9", "U+2029"}, {"\xef\xbb\xbf", "U+FEFF"},
+    };
+    for (const auto &c : characters) {
+        const std::string name = std::string("gate") + c.utf8 + "etag";
+        for (const char *action : {"add", "set", "remove", "goto"}) {
+            SCOPED_TRACE(std::string(action) + " " + c.code);
+            const Parsed p = parse({"preset", action, name.c_str()});
+            EXPECT_EQ(p.result, ParseResult::usage_error);
+            EXPECT_NE(p.text.find(std::string("the preset name contains an invisible format "
+                                              "character (") +
+                                  c.code + ")"),
+                      std::string::npos)
+                << p.text;
+        }
+        // Shown escaped wherever text shows it.
+        EXPECT_EQ(escape(name).find(c.utf8), std::string::npos) << c.code;
+        std::string escaped = std::string("\\u") + (c.code + 2);
+        for (char &ch : escaped)
+            ch = static_cast<char>(g_ascii_tolower(ch));
+        EXPECT_NE(escape(name).find(escaped), std::string::npos) << escape(name);
     }
 }
 

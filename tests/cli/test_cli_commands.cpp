@@ -96,6 +96,22 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+// text as a JSON string, for the messages of these tests (line breaks,
+// quotes and backslashes).
+std::string json_string(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
 // Two channels: 1 with every capability, 2 without PTZ; motion twenty
 // times faster than real time.
 constexpr const char *CAMERA_CONFIG = "[camera]\n"
@@ -388,6 +404,9 @@ TEST_F(Command, ManagesPresetsByNumberAndName)
     EXPECT_TRUE(contains(out, "{\"number\":1,\"name\":\"front door\",\"pan\":10,\"tilt\":-5,"))
         << out;
     EXPECT_TRUE(contains(out, "{\"number\":2,\"name\":\"window\",\"pan\":-20,\"tilt\":-5,")) << out;
+    EXPECT_EQ(ok({"preset", "list", "--names"}), "front door\nwindow\n");
+    EXPECT_EQ(ok({"preset", "list", "--names", "--json"}),
+              "{\"channel\":1,\"names\":[\"front door\",\"window\"]}\n");
 
     // set stores the current position again; goto by number and by name.
     ok({"move", "abs", "--pan", "40", "--wait"});
@@ -486,6 +505,14 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
         {{"preset", "add", "x\xc2\x85y"},
          "yxptz: the preset name contains a control character\n"
          "Try 'yxptz preset add --help'.\n"},
+        {{"preset", "goto",
+          "ab\xe2\x80\xae"
+          "cd"},
+         "yxptz: the preset name contains an invisible format character (U+202E)\n"
+         "Try 'yxptz preset goto --help'.\n"},
+        {{"stauts"},
+         "yxptz: unknown command 'stauts' (did you mean 'status'?)\n"
+         "Try 'yxptz --help'.\n"},
     };
     for (const auto &c : cases) {
         const Outcome r = run(c.args);
@@ -493,6 +520,19 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(snapshot(), before);
+
+        // With --json, anywhere on the line, the same as the error object.
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const Outcome json = run(args);
+        std::string message = std::string(c.message).substr(7); // without "yxptz: "
+        message.pop_back();
+        EXPECT_EQ(json.status, 2);
+        EXPECT_EQ(json.err, c.message);
+        EXPECT_EQ(json.out, "{\"error\":{\"operation\":\"usage\",\"domain\":null,\"code\":null,"
+                            "\"message\":" +
+                                json_string(message) + "}}\n");
         EXPECT_EQ(snapshot(), before);
     }
 
@@ -570,6 +610,30 @@ TEST_F(Command, ListsPresetsAlignedByWhatTheTerminalShows)
         << out;
     EXPECT_TRUE(contains(ok({"preset", "list", "--json"}), "\"name\":\"plain\",\"pan\":0,"
                                                            "\"tilt\":0,\"zoom_steps\":0}"));
+}
+
+// Names that another application stored with characters that reorder the
+// text around them are shown escaped, and are not offered as names a
+// command line can give. (The virtual camera stores no control characters.)
+TEST_F(Command, ShowsNamesOfOtherApplicationsEscaped)
+{
+    ok({"preset", "add", "plain"});
+    ok({"preset", "add", "placeholder"});
+    // As another application would have stored it.
+    const std::string state = read_file(state_);
+    const std::string stored = "ab\xe2\x80\xae"
+                               "cd\xe2\x80\x8e\xe2\x80\xa8x";
+    const auto at = state.find("name=placeholder");
+    ASSERT_NE(at, std::string::npos) << state;
+    write_file(state_, state.substr(0, at) + "name=" + stored +
+                           state.substr(at + std::string("name=placeholder").size()));
+
+    const std::string text = ok({"preset", "list"});
+    EXPECT_TRUE(contains(text, "ab\\u202ecd\\u200e\\u2028x")) << text;
+    EXPECT_FALSE(contains(text, "\xe2\x80")) << text;
+    const std::string json = ok({"preset", "list", "--json"});
+    EXPECT_TRUE(contains(json, "\"name\":\"ab\\u202ecd\\u200e\\u2028x\"")) << json;
+    EXPECT_EQ(ok({"preset", "list", "--names"}), "plain\n");
 }
 
 // A hang-up or a closed pipe ends a command like Ctrl-C: a timed continuous

@@ -109,4 +109,61 @@ TEST(Completion, HoldsEveryCommandAndItsOptions)
     EXPECT_NE(script.find(line + "help\""), std::string::npos) << line;
 }
 
+// Every variable that the command, the package reader and the virtual
+// camera read, by name in their sources or by the list of those read
+// through a constant, is in the man page's ENVIRONMENT.
+TEST(ManPage, ListsEveryVariableThatIsRead)
+{
+    const std::string man = read_file(YXPTZ_MAN_PAGE);
+    const auto start = man.find(".SH ENVIRONMENT");
+    ASSERT_NE(start, std::string::npos);
+    const std::string environment = man.substr(start, man.find(".SH", start + 1) - start);
+
+    std::set<std::string> names = {"YX_PACKAGE_CONF",  "ZELMAR_SIM_CONFIG",
+                                   "ZELMAR_SIM_STATE", "ZELMAR_SIM_TIME_SCALE",
+                                   "ZELMAR_SIM_CLOCK", "ZELMAR_SIM_LOCK_TIMEOUT",
+                                   "ZELMAR_SIM_TRACE", "ZELMAR_SIM_FAIL",
+                                   "XDG_STATE_HOME",   "HOME"};
+    g_autoptr(GRegex) read =
+        g_regex_new("getenv\\(\"([A-Z_]+)\"\\)", G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT, nullptr);
+    for (const char *folder : {"platform/zelmar", "platform/package", "tools/yxptz"}) {
+        const std::string path = std::string(YXPTZ_SOURCE_DIR) + "/" + folder;
+        g_autoptr(GDir) dir = g_dir_open(path.c_str(), 0, nullptr);
+        ASSERT_NE(dir, nullptr) << path;
+        while (const gchar *file = g_dir_read_name(dir)) {
+            if (!g_str_has_suffix(file, ".cpp"))
+                continue;
+            const std::string source = read_file((path + "/" + file).c_str());
+            g_autoptr(GMatchInfo) match = nullptr;
+            g_regex_match(read, source.c_str(), G_REGEX_MATCH_DEFAULT, &match);
+            for (; g_match_info_matches(match); g_match_info_next(match, nullptr)) {
+                g_autofree gchar *name = g_match_info_fetch(match, 1);
+                names.insert(name);
+            }
+        }
+    }
+    for (const std::string &name : names) {
+        // The name as a word of its own: HOME is not XDG_STATE_HOME.
+        bool found = false;
+        for (auto at = environment.find(name); at != std::string::npos && !found;
+             at = environment.find(name, at + 1)) {
+            const auto end = at + name.size();
+            auto part_of_name = [](char c) { return g_ascii_isupper(c) || c == '_'; };
+            found = (at == 0 || !part_of_name(environment[at - 1])) &&
+                    (end == environment.size() || !part_of_name(environment[end]));
+        }
+        EXPECT_TRUE(found) << name << " is not in the ENVIRONMENT of the man page";
+    }
+}
+
+// The note on the control queue is said once, not with every request.
+TEST(ManPage, SaysTheQueueNoteOnce)
+{
+    const std::string man = read_file(YXPTZ_MAN_PAGE);
+    const std::string start = std::string(QUEUE_NOTE).substr(0, 30);
+    const auto first = man.find(start);
+    ASSERT_NE(first, std::string::npos) << start;
+    EXPECT_EQ(man.find(start, first + 1), std::string::npos);
+}
+
 } // namespace

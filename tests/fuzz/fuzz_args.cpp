@@ -54,7 +54,8 @@ void check_command(const Command &c)
     if (c.preset.by_name) {
         const std::string &name = c.preset.name;
         FUZZ_CHECK(!name.empty() && name.size() <= PRESET_NAME_MAX &&
-                       g_utf8_validate_len(name.data(), name.size(), nullptr) && !has_control(name),
+                       g_utf8_validate_len(name.data(), name.size(), nullptr) &&
+                       !has_control(name) && first_invisible_format(name) == 0,
                    "a preset name of %zu bytes that the camera refuses", name.size());
     }
 }

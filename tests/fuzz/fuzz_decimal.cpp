@@ -1,5 +1,5 @@
-// The command's decimal reading and writing, and its float conversion,
-// against exact references.
+// The command's decimal reading and writing, the view's reading of JSON
+// numbers, and the float conversion, against exact references.
 // The input is the text to read; its first bytes, when there are enough,
 // also choose a scale and a range. The reference keeps every digit in a big
 // integer and finds the rounded result by its definition: the largest m
@@ -88,6 +88,9 @@ struct Reference {
 // every range the harness asks for.
 constexpr std::uint64_t CAP = std::uint64_t{1} << 62;
 
+Reference rounded(const Big &digits, const Big &ten_power, bool negative, std::uint32_t scale,
+                  std::int64_t min, std::int64_t max);
+
 // [+|-]digits[.digits], at least one digit, read into digits / 10^decimals.
 Reference reference(std::string_view text, std::uint32_t scale, std::int64_t min, std::int64_t max)
 {
@@ -115,7 +118,13 @@ Reference reference(std::string_view text, std::uint32_t scale, std::int64_t min
     }
     if (count == 0 || scale == 0)
         return {ParseStatus::malformed};
+    return rounded(digits, ten_power, negative, scale, min, max);
+}
 
+// digits / ten_power times scale, rounded by definition.
+Reference rounded(const Big &digits, const Big &ten_power, bool negative, std::uint32_t scale,
+                  std::int64_t min, std::int64_t max)
+{
     // m - 1/2 <= x * scale  <=>  (2m - 1) * 10^decimals <= 2 * digits * scale
     auto fits = [&](std::uint64_t m) {
         return m == 0 || Big::compare(digits, 2ULL * scale, ten_power, 2 * m - 1) >= 0;
@@ -132,6 +141,59 @@ Reference reference(std::string_view text, std::uint32_t scale, std::int64_t min
     if (value < min || value > max)
         return {ParseStatus::out_of_range};
     return {ParseStatus::ok, value};
+}
+
+// A JSON number, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, read into
+// digits * 10^exponent / 10^decimals; nothing (no check) for an exponent
+// beyond 400 either way, which the reference would take too long to scale.
+std::optional<Reference> json_reference(std::string_view text, std::int64_t min, std::int64_t max)
+{
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    i += negative ? 1 : 0;
+    auto digit = [&](std::size_t at) {
+        return at < text.size() && text[at] >= '0' && text[at] <= '9';
+    };
+    Big digits;
+    Big ten_power;
+    ten_power.mul_add(1, 1);
+    if (!digit(i))
+        return Reference{ParseStatus::malformed};
+    if (text[i] == '0') {
+        ++i;
+    } else {
+        for (; digit(i); ++i)
+            digits.mul_add(10, static_cast<std::uint32_t>(text[i] - '0'));
+    }
+    if (i < text.size() && text[i] == '.') {
+        if (!digit(++i))
+            return Reference{ParseStatus::malformed};
+        for (; digit(i); ++i) {
+            digits.mul_add(10, static_cast<std::uint32_t>(text[i] - '0'));
+            ten_power.mul_add(10, 0);
+        }
+    }
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            exponent_negative = text[i++] == '-';
+        if (!digit(i))
+            return Reference{ParseStatus::malformed};
+        for (; digit(i); ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 100000L);
+        exponent = exponent_negative ? -exponent : exponent;
+    }
+    if (i != text.size())
+        return Reference{ParseStatus::malformed};
+    if (exponent > 400 || exponent < -400)
+        return std::nullopt;
+    for (long e = 0; e < exponent; ++e)
+        digits.mul_add(10, 0);
+    for (long e = 0; e > exponent; --e)
+        ten_power.mul_add(10, 0);
+    return rounded(digits, ten_power, negative, 65536, min, max);
 }
 
 std::uint32_t take32(std::string_view &bytes)
@@ -212,6 +274,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fixed_from_decimal_nearest(bytes, Range{-360 * 65536, 360 * 65536}, &fixed);
     FUZZ_CHECK(status == want.status && (status != ParseStatus::ok || fixed == want.value),
                "fixed_from_decimal_nearest disagrees");
+
+    // The view's JSON number reader, exponents and all.
+    if (const std::optional<Reference> json = json_reference(bytes, -360 * 65536, 360 * 65536)) {
+        fixed = 12345;
+        const ParseStatus got =
+            fixed_from_json_number_nearest(bytes, Range{-360 * 65536, 360 * 65536}, &fixed);
+        const std::string shown(bytes.substr(0, 200));
+        FUZZ_CHECK(got == json->status, "JSON \"%s\": status %d, want %d", shown.c_str(),
+                   static_cast<int>(got), static_cast<int>(json->status));
+        FUZZ_CHECK(got == ParseStatus::ok ? fixed == json->value : fixed == 12345,
+                   "JSON \"%s\": %d, want %lld", shown.c_str(), fixed,
+                   static_cast<long long>(json->value));
+    }
 
     // Any scale and range the first twelve bytes give, read from the rest;
     // the range keeps to what whole parts up to 10^12 can meet.

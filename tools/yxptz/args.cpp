@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "suggest.h"
 #include "text.h"
 
 namespace yxptz
@@ -108,14 +109,79 @@ ParseResult usage(std::string *text, const std::string &message, const std::stri
     return ParseResult::usage_error;
 }
 
+// The action words of a command with actions: "abs", "rel", "cont".
+std::vector<std::string> actions_of(std::string_view word)
+{
+    std::vector<std::string> words;
+    for (const CommandSpec &spec : command_table()) {
+        if (spec.action_word && word == spec.word)
+            words.emplace_back(spec.action_word);
+    }
+    return words;
+}
+
+// The first argument that is no option of entries (NULL-ended), when it is
+// a long one: the option GLib's parser stopped at. Values are passed over
+// as the parser takes them, the next argument included.
+std::string unknown_long_option(const std::vector<GOptionEntry> &entries, GStrv strv)
+{
+    auto find_long = [&](std::string_view name) -> const GOptionEntry * {
+        for (const GOptionEntry &entry : entries)
+            if (entry.long_name && name == entry.long_name)
+                return &entry;
+        return nullptr;
+    };
+    auto find_short = [&](char letter) -> const GOptionEntry * {
+        for (const GOptionEntry &entry : entries)
+            if (entry.long_name && entry.short_name == letter)
+                return &entry;
+        return nullptr;
+    };
+    for (gchar **arg = strv + 1; *arg; ++arg) {
+        const std::string_view word(*arg);
+        if (word == "--")
+            return {};
+        if (word.size() > 2 && word.substr(0, 2) == "--") {
+            const std::string_view name = word.substr(2, word.find('=') - 2);
+            const GOptionEntry *entry = find_long(name);
+            if (!entry)
+                return std::string(word.substr(0, word.find('=')));
+            if (entry->arg != G_OPTION_ARG_NONE && word.find('=') == std::string_view::npos &&
+                arg[1])
+                ++arg;
+        } else if (word.size() > 1 && word[0] == '-') {
+            for (std::size_t i = 1; i < word.size(); ++i) {
+                const GOptionEntry *entry = find_short(word[i]);
+                if (!entry)
+                    return {};
+                if (entry->arg != G_OPTION_ARG_NONE) {
+                    if (i + 1 == word.size() && arg[1])
+                        ++arg;
+                    break;
+                }
+            }
+        }
+    }
+    return {};
+}
+
 // GLib's parser on a string vector whose first element is the program; it
-// removes what it reads and leaves the rest in *strv.
-bool parse_strv(GOptionContext *context, GStrv *strv, std::string *message)
+// removes what it reads and leaves the rest in *strv. An unknown option
+// names the closest known one of entries.
+bool parse_strv(GOptionContext *context, const std::vector<GOptionEntry> &entries, GStrv *strv,
+                std::string *message)
 {
     g_autoptr(GError) error = nullptr;
     if (g_option_context_parse_strv(context, strv, &error))
         return true;
     *message = excerpt(error->message, PARSER_MESSAGE_CHARS);
+    if (g_error_matches(error, G_OPTION_ERROR, G_OPTION_ERROR_UNKNOWN_OPTION)) {
+        std::vector<std::string> known;
+        for (const GOptionEntry &entry : entries)
+            if (entry.long_name)
+                known.push_back(std::string("--") + entry.long_name);
+        *message += did_you_mean(unknown_long_option(entries, *strv), known);
+    }
     return false;
 }
 
@@ -151,8 +217,9 @@ bool read_positionals(const CommandSpec &spec, const std::vector<std::string> &p
         for (const std::string &word : positionals) {
             YXPTZControlQueueRequest request{};
             if (!queue_request_of(word, &request)) {
-                *message =
-                    "unknown request " + quote(word) + " (one of: " + action_list("queue") + ")";
+                *message = "unknown request " + quote(word) +
+                           did_you_mean(word, actions_of("queue"),
+                                        " (one of: " + action_list("queue") + ")");
                 return false;
             }
             command->requests.push_back(request);
@@ -189,7 +256,7 @@ ParseResult parse_command(const CommandSpec &spec, const std::vector<std::string
     g_autoptr(GOptionContext) context = make_context(spec, &raw, &entries);
     g_auto(GStrv) strv = make_strv(name, args);
     std::string message;
-    if (!parse_strv(context, &strv, &message))
+    if (!parse_strv(context, entries, &strv, &message))
         return usage(text, message, name);
     if (raw.flags[index_of(option(Opt::help))]) {
         *text = context_help(context, name);
@@ -303,6 +370,10 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
                                std::string *text)
 {
     *command = Command{};
+    // Whether the answer is JSON is known even of a command line that is
+    // wrong, so that a usage error comes out as JSON too.
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+        command->json = command->json || std::string_view(argv[i]) == "--json";
 
     // Options before the command, up to the first word.
     RawOptions global;
@@ -319,7 +390,7 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
         rest.emplace_back(argv[i]);
     g_auto(GStrv) strv = make_strv(argc > 0 ? argv[0] : "yxptz", rest);
     std::string message;
-    if (!parse_strv(context, &strv, &message))
+    if (!parse_strv(context, entries, &strv, &message))
         return usage(text, message, "yxptz");
     if (global.version) {
         *text = std::string("yxptz ") + YXPTZ_VERSION + "\n";
@@ -358,12 +429,18 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
 
     const CommandSpec *spec = find_command(word, action_word);
     if (!spec) {
-        if (!has_actions(word))
-            return usage(text, "unknown command " + quote(word), "yxptz");
-        return usage(text,
-                     "unknown action " + quote(action_word) + " of " + quote(word) +
-                         " (one of: " + action_list(word) + ")",
-                     "yxptz " + word);
+        if (!has_actions(word)) {
+            std::vector<std::string> words{"help"};
+            for (const CommandSpec &one : command_table())
+                words.emplace_back(one.word);
+            return usage(text, "unknown command " + quote(word) + did_you_mean(word, words),
+                         "yxptz");
+        }
+        return usage(
+            text,
+            "unknown action " + quote(action_word) + " of " + quote(word) +
+                did_you_mean(action_word, actions_of(word), " (one of: " + action_list(word) + ")"),
+            "yxptz " + word);
     }
     if (help) {
         *text = command_help(*spec);

@@ -40,6 +40,7 @@ struct Command {
     bool stop_zoom = false;
 
     bool by_name = false; // --name: PRESET is a name even when all digits
+    bool names = false;   // preset list --names: the names alone
     PresetRef preset;
     // queue: the requests, sent in this order by one user group
     std::vector<YXPTZControlQueueRequest> requests;

@@ -239,6 +239,7 @@ int preset_list(Session &session, const Command &command, Output &out)
 {
     PresetListResult list;
     list.channel = command.channel;
+    list.names_only = command.names;
     g_autoptr(GError) error = nullptr;
     if (!session.presets(command.channel, &list.presets, &error))
         return out.fail("preset list", error);

@@ -50,8 +50,6 @@ std::string man_command(const CommandSpec &spec)
     if (*positional_text(spec.positional))
         title += std::string(" ") + positional_text(spec.positional);
     std::string text = ".SS \"" + roff(title) + "\"\n" + roff(spec.summary) + "\n";
-    if (spec.positional == Positional::requests)
-        text += ".PP\n" + roff(QUEUE_NOTE) + "\n";
     bool any = false;
     for (const OptionSpec &option : option_table()) {
         if (!has(spec.options, option.id))
@@ -124,11 +122,59 @@ the package.conf to read the application's name from. When it is unset,
 yxptz reads
 .I share/yxptz/package.conf
 of the prefix it is installed in (in a build tree, the package.conf beside
-the binary).
+the binary); the view reads
+.I yxptz\-view.conf
+beside it.
+.PP
+The virtual camera (the stand\-in libzelmar.so.1 of libyxptz) reads:
+.TP
+.B ZELMAR_SIM_CONFIG
+a GLib key file describing the camera: its channels, their capabilities,
+limits, speeds, home, field of view and preset count
+.TP
+.B ZELMAR_SIM_STATE
+the state file that every process on the camera shares; by default
+.I zelmar\-sim/
+under
+.B XDG_STATE_HOME
+or
+.IR $HOME/.local/state
+.TP
+.B ZELMAR_SIM_TIME_SCALE
+run motion and queue timeouts this many times faster than real time
+.TP
+.B ZELMAR_SIM_CLOCK
+.B real
+(the default) or
+.BR manual :
+a manual clock stands still until a test moves it on
+.TP
+.B ZELMAR_SIM_LOCK_TIMEOUT
+the longest, in seconds, a call waits for the state file's lock before it
+fails
+.TP
+.B ZELMAR_SIM_TRACE
+.B stderr
+or a file: one readable line per service call
+.TP
+.B ZELMAR_SIM_FAIL
+operations that fail on request:
+.I op
+(without a message) or
+.IR op = message ,
+separated by commas,
+.B *
+for every operation
 .SH FILES
 .TP
 .I PREFIX/share/yxptz/package.conf
 the package.conf of yxptz, naming its user group
+.TP
+.I PREFIX/share/yxptz/yxptz\-view.conf
+the package.conf of the view, a user group of its own
+.TP
+.I PREFIX/share/bash\-completion/completions/yxptz
+the bash completion, which completes preset names too
 .SH EXAMPLES
 .EX
 yxptz info
@@ -184,6 +230,7 @@ std::string man_page()
             "\n";
     for (const CommandSpec &spec : command_table())
         text += man_command(spec);
+    text += ".SH CONTROL QUEUE\n" + roff(QUEUE_NOTE) + "\n";
     return text + MAN_TAIL;
 }
 
@@ -216,34 +263,63 @@ std::string bash_completion()
                            words(option_words(spec.options | COMMON_OPTIONS)) + "\"";
         if (spec.positional == Positional::requests)
             line += " words=\"" + spaced(action_list(spec.word)) + "\"";
+        if (spec.positional == Positional::preset)
+            line += " presets=1";
         command_cases += line + " ;;\n";
     }
     first_words.push_back("help");
 
     return std::string("# bash completion for yxptz ") + YXPTZ_VERSION +
            ", made from its command table\n"
+           "\n"
+           "# The names of the presets that begin with what is typed ($3), asked of\n"
+           "# the camera as 'yxptz preset list' does, quoted for the shell; nothing\n"
+           "# when the camera does not answer within a second.\n"
+           "_yxptz_presets()\n"
+           "{\n"
+           "    local command=${1/#\\~/$HOME} typed=$3 name quoted\n"
+           "    typed=${typed#[\\\"\\']}\n"
+           "    typed=${typed//\\\\/}\n"
+           "    local -a args=(preset list --names)\n"
+           "    [[ -n $2 ]] && args=(--channel \"$2\" \"${args[@]}\")\n"
+           "    while IFS= read -r name; do\n"
+           "        [[ $name == \"$typed\"* ]] || continue\n"
+           "        printf -v quoted %q \"$name\"\n"
+           "        COMPREPLY+=(\"$quoted\")\n"
+           "    done < <(timeout -k 0.5 1 \"$command\" \"${args[@]}\" 2>/dev/null)\n"
+           "}\n"
+           "\n"
            "_yxptz()\n"
            "{\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
            "    local valued=\" " +
            words(valued) +
            " \"\n"
-           "    local word= action= w i\n"
+           "    local word= action= channel= helping= given=0 w i\n"
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
            "        w=${COMP_WORDS[i]}\n"
            "        if [[ $valued == *\" $w \"* ]]; then\n"
-           "            ((i++))\n"
-           "        elif [[ $w == -* || ($w == help && -z $word) ]]; then\n"
+           "            # bash splits --channel=2 into three words.\n"
+           "            i=$((i + 1))\n"
+           "            [[ ${COMP_WORDS[i]} == = ]] && i=$((i + 1))\n"
+           "            [[ $w == -c || $w == --channel ]] && channel=${COMP_WORDS[i]}\n"
+           "        elif [[ $w == --channel=* ]]; then\n"
+           "            channel=${w#--channel=}\n"
+           "        elif [[ $w == help && -z $word ]]; then\n"
+           "            helping=1\n"
+           "        elif [[ $w == -* ]]; then\n"
            "            :\n"
            "        elif [[ -z $word ]]; then\n"
            "            word=$w\n"
            "        elif [[ -z $action ]]; then\n"
            "            action=$w\n"
+           "        else\n"
+           "            given=$((given + 1))\n"
            "        fi\n"
            "    done\n"
            "    COMPREPLY=()\n"
            "    [[ $valued == *\" $prev \"* ]] && return\n"
-           "    local key=$word words= options=\"--channel --json --help\"\n"
+           "    local key=$word words= presets= options=\"--channel --json --help\"\n"
            "    if [[ -z $word ]]; then\n"
            "        words=\"" +
            words(first_words) +
@@ -265,6 +341,8 @@ std::string bash_completion()
            "    esac\n"
            "    if [[ $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+           "    elif [[ -n $presets && -z $helping && $given == 0 ]]; then\n"
+           "        _yxptz_presets \"${COMP_WORDS[0]}\" \"$channel\" \"$cur\"\n"
            "    else\n"
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
            "    fi\n"

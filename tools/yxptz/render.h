@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "results.h"
 
@@ -31,6 +32,9 @@ void json_members(Json &json, const Result &result);
 // The "pan 12.5 -> 45  tilt 0  zoom 0.25" of a wait's progress (degrees,
 // unit-less zoom); the targets, where given, after an arrow.
 std::string describe_position(const Position &position, const Target *target = nullptr);
+
+// The names of the presets that a command line can give, in their order.
+std::vector<std::string> nameable(const std::vector<PresetEntry> &presets);
 
 // Milliseconds as seconds: 1500 is "1.5", 20 is "0.02".
 std::string format_seconds(gint64 ms);

@@ -110,7 +110,14 @@ void add(Json &json, const StopResult &r)
 void add(Json &json, const PresetListResult &r)
 {
     json.integer("channel", r.channel);
-    add_presets(json, "presets", r.presets, true);
+    if (!r.names_only) {
+        add_presets(json, "presets", r.presets, true);
+        return;
+    }
+    json.begin_array("names");
+    for (const std::string &name : nameable(r.presets))
+        json.string(nullptr, name);
+    json.end_array();
 }
 
 void add(Json &json, const PresetResult &r)

@@ -168,6 +168,13 @@ std::string done_text(const StopResult &r)
 
 std::string done_text(const PresetListResult &r)
 {
+    if (r.names_only) {
+        // As they are: such names hold nothing that acts on a terminal.
+        std::string text;
+        for (const std::string &name : nameable(r.presets))
+            text += name + "\n";
+        return text;
+    }
     if (r.presets.empty())
         return line("channel %d: no presets", r.channel);
     std::string text = line("channel %d: %zu preset%s", r.channel, r.presets.size(),
@@ -245,6 +252,17 @@ std::string text_failure(const Failure &f)
     if (f.message.empty())
         return line("yxptz: %s failed; the service gave no message", f.operation.c_str());
     return line("yxptz: %s: %s", f.operation.c_str(), escape(f.message).c_str());
+}
+
+std::vector<std::string> nameable(const std::vector<PresetEntry> &presets)
+{
+    std::vector<std::string> names;
+    std::string refused;
+    for (const PresetEntry &preset : presets) {
+        if (read_preset_name(preset.name, &refused))
+            names.push_back(preset.name);
+    }
+    return names;
 }
 
 std::string format_seconds(gint64 ms)

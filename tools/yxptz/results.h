@@ -70,6 +70,7 @@ struct StopResult {
 struct PresetListResult {
     gint channel = 0;
     std::vector<PresetEntry> presets;
+    bool names_only = false; // --names: the names a command line can give
 };
 
 enum class PresetChange { added, set, removed };

@@ -119,6 +119,10 @@ constexpr OptionSpec OPTIONS[] = {
     {Opt::stop_zoom, "zoom", 0, nullptr, "Stop zoom", nullptr, flag<&Command::stop_zoom>},
     {Opt::by_name, "name", 0, nullptr, "Take PRESET as a name even if it is all digits", nullptr,
      flag<&Command::by_name>},
+    {Opt::names, "names", 0, nullptr,
+     "Only the names, one a line, of the presets a command line can name (for scripts and the "
+     "shell's completion)",
+     nullptr, flag<&Command::names>},
     {Opt::bind, "bind", 0, "ADDR", "IP address to serve on (default 127.0.0.1)", bind},
     {Opt::port, "port", 0, "N", "Port to serve on, 0 for any free one (default 8080)", port},
     {Opt::request_timeout, "request-timeout", 0, "SECONDS",
@@ -197,10 +201,10 @@ const char *const EXIT_NOTE =
     "Exit status: 0 success, 1 library or service error, 2 usage error, 130 interrupted.";
 
 const char *const QUEUE_NOTE =
-    "The place belongs to this command's own user group, which the library registers at "
-    "start-up and removes at shut-down, so a place lasts for one command: name further "
-    "requests (request, drop, query, poll) after the first to send them in order by the same "
-    "group, as in 'yxptz queue request poll drop'.";
+    "A place in a control queue belongs to the command's own user group, which the library "
+    "registers at start-up and removes at shut-down, so a place lasts for one command: name "
+    "further requests (request, drop, query, poll) after the first to send them in order by "
+    "the same group, as in 'yxptz queue request poll drop'.";
 
 std::span<const CommandSpec> command_table()
 {
