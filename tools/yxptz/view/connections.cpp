@@ -62,8 +62,8 @@ bool drain(GSocket *socket)
     char scratch[4096];
     for (;;) {
         g_autoptr(GError) error = nullptr;
-        const gssize n = g_socket_receive_with_blocking(socket, scratch, sizeof scratch, FALSE,
-                                                        nullptr, &error);
+        const gssize n =
+            g_socket_receive_with_blocking(socket, scratch, sizeof scratch, FALSE, nullptr, &error);
         if (n == 0)
             return true;
         if (n < 0)
