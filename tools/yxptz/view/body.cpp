@@ -226,7 +226,9 @@ class Parser
                 continue;
             }
             if (escape != 'u')
-                return fail(std::string("an unknown escape \\") + escape);
+                return fail(escape > ' ' && escape < 0x7F
+                                ? std::string("an unknown escape \\") + escape
+                                : std::string("an unknown escape"));
             gunichar code = 0;
             if (!hex4(&code))
                 return false;
@@ -315,7 +317,8 @@ Body::Body(std::string_view data)
 
 bool Body::only(std::initializer_list<const char *> names)
 {
-    for (const auto &[name, value] : members_) {
+    for (const auto &member : members_) {
+        const std::string &name = member.first;
         if (!ok())
             break;
         if (std::none_of(names.begin(), names.end(),

@@ -108,11 +108,14 @@ void Events::close()
     streams_.clear();
 }
 
-// The last chunk: libsoup writes it, or fails to, and finishes the stream.
+// Closes the connection and has libsoup write to it, which fails and
+// finishes the stream. (Ending the body instead would have libsoup write its
+// last chunk on a thread of GIO's.)
 void Events::end(Stream *stream)
 {
-    soup_message_body_complete(soup_server_message_get_response_body(stream->msg));
-    soup_server_message_unpause(stream->msg);
+    connections_->close(stream->msg);
+    if (!stream->writing)
+        hand_over(stream, ": end\n\n");
 }
 
 void Events::send(Stream *stream, std::string text)
