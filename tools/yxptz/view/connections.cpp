@@ -363,7 +363,7 @@ Connections::~Connections()
 
 bool Connections::listen(GInetAddress *address, guint port, guint *bound, GError **error)
 {
-    if (!keep_libsoup_keeping_alive(error))
+    if (!give_libsoup_a_listener(error))
         return false;
     g_autoptr(GSocketAddress) wanted =
         g_inet_socket_address_new(address, static_cast<guint16>(port));
@@ -384,7 +384,7 @@ bool Connections::listen(GInetAddress *address, guint port, guint *bound, GError
 // libsoup 3.2 keeps a connection alive after an answer only while it has a
 // listener of its own. It gets one that nobody can reach: a Unix socket
 // whose name is removed at once.
-bool Connections::keep_libsoup_keeping_alive(GError **error)
+bool Connections::give_libsoup_a_listener(GError **error)
 {
     g_autofree gchar *dir = g_dir_make_tmp("yxptz-view-XXXXXX", error);
     if (!dir)

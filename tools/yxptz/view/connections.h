@@ -54,7 +54,7 @@ class Connections
     static void on_read(SoupServer *, SoupServerMessage *msg, gpointer self);
     static void on_finished(SoupServer *, SoupServerMessage *msg, gpointer self);
 
-    bool keep_libsoup_keeping_alive(GError **error);
+    bool give_libsoup_a_listener(GError **error);
     void accept(GSocketConnection *socket_connection);
     void closed(Connection *connection);
     void released(Connection *connection);
