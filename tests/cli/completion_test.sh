@@ -35,7 +35,7 @@ expect "yxptz preset goto --n" "--name"
 expect "yxptz queue request p" "poll"
 expect "yxptz queue request poll d" "drop"
 expect "yxptz stop --" "--channel --json --help --pan-tilt --zoom"
-expect "yxptz view --" "--channel --json --help --bind --port"
+expect "yxptz view --" "--channel --json --help --bind --port --request-timeout --idle-timeout --max-connections"
 expect "yxptz view --port " ""
 expect "yxptz sim " "advance time"
 

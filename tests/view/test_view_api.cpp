@@ -1,356 +1,13 @@
 // yxptz view over HTTP on a virtual camera of its own: the page and the
 // state, the requests that steer the camera, the event stream, and the
-// safety rules (Host, Origin, methods, malformed requests). Requests go over
-// raw sockets, so that every header is the test's to choose.
-#include <csignal>
-#include <string>
-#include <vector>
+// safety rules (Host, Origin, methods, malformed requests).
+#include <memory>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <glib/gstdio.h>
-#include <gtest/gtest.h>
-#include <json-glib/json-glib.h>
-
-#include "view_command.h"
+#include "view_test.h"
 #include "yxptz.h"
 
 namespace
 {
-
-constexpr gint64 SECOND = G_USEC_PER_SEC;
-
-struct Response {
-    int status = 0; // 0: no answer
-    std::string headers;
-    std::string body;
-};
-
-// A parsed JSON body; null when it is not JSON.
-struct Document {
-    explicit Document(const std::string &text) : parser(json_parser_new())
-    {
-        if (json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()),
-                                       nullptr))
-            root = json_parser_get_root(parser);
-    }
-    Document(const Document &) = delete;
-    Document &operator=(const Document &) = delete;
-    ~Document() { g_object_unref(parser); }
-
-    // The node at a dotted path of object members, or nullptr.
-    JsonNode *at(const std::string &path) const
-    {
-        JsonNode *node = root;
-        gchar **parts = g_strsplit(path.c_str(), ".", -1);
-        for (gchar **part = parts; node && *part; ++part) {
-            node = JSON_NODE_HOLDS_OBJECT(node)
-                       ? json_object_get_member(json_node_get_object(node), *part)
-                       : nullptr;
-        }
-        g_strfreev(parts);
-        return node;
-    }
-    std::string text(const std::string &path) const
-    {
-        JsonNode *node = at(path);
-        return node && JSON_NODE_HOLDS_VALUE(node) &&
-                       json_node_get_value_type(node) == G_TYPE_STRING
-                   ? json_node_get_string(node)
-                   : "<none>";
-    }
-    double number(const std::string &path) const
-    {
-        JsonNode *node = at(path);
-        return node && JSON_NODE_HOLDS_VALUE(node) ? json_node_get_double(node) : -1e9;
-    }
-    bool flag(const std::string &path) const
-    {
-        JsonNode *node = at(path);
-        return node && JSON_NODE_HOLDS_VALUE(node) && json_node_get_boolean(node);
-    }
-
-    JsonParser *parser;
-    JsonNode *root = nullptr;
-};
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-void remove_tree(const std::string &path)
-{
-    GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
-    if (dir) {
-        while (const gchar *name = g_dir_read_name(dir))
-            g_unlink((path + "/" + name).c_str());
-        g_dir_close(dir);
-    }
-    g_rmdir(path.c_str());
-}
-
-// One open connection, written and read with a deadline. Plain sockets: a
-// GSocketClient would resolve the address on a thread of GLib's.
-class Connection
-{
-  public:
-    explicit Connection(guint port)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ >= 0 &&
-            connect(fd_, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0)
-            close();
-    }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection() { close(); }
-
-    bool open() const { return fd_ >= 0; }
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-    bool write(const std::string &data)
-    {
-        for (size_t done = 0; done < data.size();) {
-            const ssize_t n = send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    // Reads what arrives until the text holds `until`, the peer closes, or
-    // the deadline passes; returns everything read so far.
-    const std::string &read_until(const std::string &until, gint64 timeout = 10 * SECOND)
-    {
-        const gint64 deadline = g_get_monotonic_time() + timeout;
-        while (fd_ >= 0 && (until.empty() || !contains(buffer_, until))) {
-            const gint64 left = deadline - g_get_monotonic_time();
-            struct pollfd ready = {fd_, POLLIN, 0};
-            if (left <= 0 || poll(&ready, 1, static_cast<int>(left / 1000)) <= 0)
-                break;
-            char chunk[4096];
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-        return buffer_;
-    }
-    void consume(size_t count) { buffer_.erase(0, count); }
-
-  private:
-    int fd_ = -1;
-    std::string buffer_;
-};
-
-Response parse_response(const std::string &raw)
-{
-    Response response;
-    const auto end = raw.find("\r\n\r\n");
-    if (raw.compare(0, 7, "HTTP/1.") != 0 || raw.size() < 12 || end == std::string::npos)
-        return response;
-    response.status = std::stoi(raw.substr(9, 3));
-    response.headers = raw.substr(0, end);
-    response.body = raw.substr(end + 4);
-    return response;
-}
-
-// The data of the next event of a stream, waiting up to timeout.
-std::string next_event(Connection *stream, const std::string &name, gint64 timeout)
-{
-    const gint64 deadline = g_get_monotonic_time() + timeout;
-    for (;;) {
-        const std::string &text =
-            stream->read_until("\n\n", std::max<gint64>(0, deadline - g_get_monotonic_time()));
-        const auto end = text.find("\n\n");
-        if (end == std::string::npos)
-            return {};
-        const std::string block = text.substr(0, end);
-        stream->consume(end + 2);
-        const std::string marker = "event: " + name + "\ndata: ";
-        const auto at = block.find(marker);
-        if (at != std::string::npos)
-            return block.substr(at + marker.size());
-    }
-}
-
-class View : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        gchar *dir = g_dir_make_tmp("yxptz-view-XXXXXX", nullptr);
-        ASSERT_NE(dir, nullptr);
-        dir_ = dir;
-        g_free(dir);
-        env_ = g_get_environ();
-        env_ = g_environ_setenv(env_, "ZELMAR_SIM_STATE", (dir_ + "/camera.state").c_str(), TRUE);
-        env_ = g_environ_unsetenv(env_, "YX_PACKAGE_CONF");
-        env_ = g_environ_unsetenv(env_, "ZELMAR_SIM_CONFIG");
-        // Under AddressSanitizer the leaks of libsoup that tests/lsan.supp
-        // names are known by their whole stack, which takes the slow unwinder.
-        if (const gchar *asan = g_environ_getenv(env_, "ASAN_OPTIONS"))
-            env_ = g_environ_setenv(env_, "ASAN_OPTIONS",
-                                    (std::string(asan) + ":fast_unwind_on_malloc=0").c_str(), TRUE);
-    }
-
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        g_strfreev(env_);
-        remove_tree(dir_);
-    }
-
-    void fast_camera() { env_ = g_environ_setenv(env_, "ZELMAR_SIM_TIME_SCALE", "50", TRUE); }
-
-    // Starts yxptz view --port 0 and reads its first line.
-    void start_view()
-    {
-        const gchar *argv[] = {YXPTZ_COMMAND, "view", "--port", "0", nullptr};
-        int out = -1;
-        GError *error = nullptr;
-        // The view ends with the test, however the test ends.
-        const GSpawnChildSetupFunc end_with_parent = [](gpointer) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-        };
-        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar **>(argv), env_,
-                                             G_SPAWN_DO_NOT_REAP_CHILD, end_with_parent, nullptr,
-                                             &pid_, nullptr, &out, nullptr, &error))
-            << error->message;
-        std::string line;
-        const gint64 deadline = g_get_monotonic_time() + 30 * SECOND;
-        while (line.find('\n') == std::string::npos) {
-            struct pollfd ready = {out, POLLIN, 0};
-            const gint64 left = deadline - g_get_monotonic_time();
-            ASSERT_GT(left, 0) << "no URL from yxptz view";
-            ASSERT_GT(poll(&ready, 1, static_cast<int>(left / 1000)), 0);
-            char c = 0;
-            ASSERT_EQ(read(out, &c, 1), 1) << "yxptz view ended before printing its URL";
-            line += c;
-        }
-        ::close(out);
-        url_ = line.substr(0, line.size() - 1);
-        GRegex *pattern = g_regex_new("^http://127\\.0\\.0\\.1:([0-9]+)/$", G_REGEX_DEFAULT,
-                                      G_REGEX_MATCH_DEFAULT, nullptr);
-        GMatchInfo *match = nullptr;
-        const bool matched = g_regex_match(pattern, url_.c_str(), G_REGEX_MATCH_DEFAULT, &match);
-        if (matched) {
-            gchar *digits = g_match_info_fetch(match, 1);
-            port_ = static_cast<guint>(std::stoul(digits));
-            g_free(digits);
-        }
-        g_match_info_free(match);
-        g_regex_unref(pattern);
-        ASSERT_TRUE(matched) << "first line: " << url_;
-        ASSERT_NE(port_, 0u);
-        host_ = "127.0.0.1:" + std::to_string(port_);
-    }
-
-    // Sends SIGTERM and returns the exit status (-1 when it did not exit
-    // within the time).
-    int stop_view()
-    {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        const gint64 deadline = g_get_monotonic_time() + 30 * SECOND;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (g_get_monotonic_time() > deadline)
-                return -1;
-            g_usleep(10000);
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    Response send_raw(const std::string &raw, gint64 timeout = 10 * SECOND)
-    {
-        Connection connection(port_);
-        EXPECT_TRUE(connection.open());
-        connection.write(raw);
-        return parse_response(connection.read_until("", timeout));
-    }
-
-    Response request(const std::string &method, const std::string &path,
-                     const std::string &headers = "", const std::string &body = "")
-    {
-        std::string raw = method + " " + path + " HTTP/1.1\r\n";
-        if (!contains(headers, "Host:"))
-            raw += "Host: " + host_ + "\r\n";
-        raw += headers + "Connection: close\r\n";
-        if (!body.empty() || method == "POST")
-            raw += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        return send_raw(raw + "\r\n" + body);
-    }
-
-    Response get(const std::string &path, const std::string &headers = "")
-    {
-        return request("GET", path, headers);
-    }
-
-    // A POST as the page sends it.
-    Response post(const std::string &path, const std::string &json, const std::string &headers = "")
-    {
-        return request(
-            "POST", path,
-            "Origin: http://" + host_ + "\r\nContent-Type: application/json\r\n" + headers, json);
-    }
-
-    // yxptz with arguments, on the same camera; its standard output.
-    std::string yxptz(std::vector<const char *> args, int *status = nullptr)
-    {
-        args.insert(args.begin(), {YXPTZ_COMMAND});
-        args.push_back(nullptr);
-        gchar *out = nullptr;
-        gint wait_status = 0;
-        EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar **>(args.data()), env_,
-                                 G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out, nullptr,
-                                 &wait_status, nullptr));
-        if (status)
-            *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        std::string text = out ? out : "";
-        g_free(out);
-        return text;
-    }
-
-    // Waits until the view's state shows the camera standing still.
-    void wait_still()
-    {
-        const gint64 deadline = g_get_monotonic_time() + 30 * SECOND;
-        while (g_get_monotonic_time() < deadline) {
-            const Document state(get("/api/state").body);
-            if (state.root && !state.flag("moving"))
-                return;
-            g_usleep(50000);
-        }
-        ADD_FAILURE() << "the camera did not stop";
-    }
-
-    std::string dir_;
-    gchar **env_ = nullptr;
-    GPid pid_ = -1;
-    std::string url_;
-    guint port_ = 0;
-    std::string host_;
-};
 
 TEST_F(View, ServesThePageAndTheStateThatStatusReports)
 {
@@ -494,12 +151,11 @@ TEST_F(View, MalformedRequestsGetAJsonErrorAndTheServerGoesOn)
         const char *message; // a part of the error message
     } cases[] = {
         {"/api/move", "", 400, "no body"},
+        {"/api/move", " \r\n\t ", 400, "no body"},
         {"/api/move", "{\"pan\":", 400, "not JSON"},
         {"/api/move", "[1,2]", 400, "not a JSON object"},
         {"/api/move", "\"pan\"", 400, "not a JSON object"},
         {"/api/move", "{\"pan\":\"90\"}", 400, "\"pan\" is not a number"},
-        {"/api/move", "{\"pan\":1e400}", 400, "\"pan\" is out of range"},
-        {"/api/move", "{\"pan\":40000}", 400, "\"pan\" is out of range"},
         {"/api/move", "{\"pan\":null}", 400, "\"pan\" is not a number"},
         {"/api/move", "{\"speed\":0.5}", 400, "at least one"},
         {"/api/move", "{\"pna\":10}", 400, "unknown member \"pna\""},
@@ -530,13 +186,24 @@ TEST_F(View, MalformedRequestsGetAJsonErrorAndTheServerGoesOn)
                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
             .status,
         411);
+    // A request head of up to 64 KiB is read; a longer one is answered 431.
+    const std::string get_state = "GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n";
+    for (const auto &[pad, status] : {std::pair{60000, 200}, std::pair{65536, 431},
+                                      std::pair{100000, 431}, std::pair{2000000, 431}}) {
+        const Response response =
+            send_raw(get_state + "X-Pad: " + std::string(static_cast<size_t>(pad), 'x') +
+                     "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(response.status, status) << pad;
+        EXPECT_TRUE(contains(response.headers, "Content-Type: application/json")) << pad;
+        EXPECT_FALSE(
+            Document(response.body).text(status == 200 ? "group" : "error.message").empty())
+            << pad << ": " << response.body;
+    }
     // Garbage in place of HTTP: the connection is answered (505 for an
     // unknown version) or dropped.
     for (const std::string &garbage :
          {std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11),
-          std::string("GET\r\n\r\n"), std::string("GET / HTTP/9.9\r\n\r\n"),
-          std::string("GET / HTTP/1.1\r\nHost: ") + std::string(100000, 'x') + "\r\n\r\n"}) {
-        // A request whose head never ends is waited for; this one gives up.
+          std::string("GET\r\n\r\n"), std::string("GET / HTTP/9.9\r\n\r\n")}) {
         const Response response = send_raw(garbage, SECOND);
         if (response.status != 0) {
             EXPECT_FALSE(Document(response.body).text("error.message").empty());
@@ -546,6 +213,133 @@ TEST_F(View, MalformedRequestsGetAJsonErrorAndTheServerGoesOn)
             << response.status << " for " << garbage.substr(0, 20);
     }
     EXPECT_EQ(get("/api/state").status, 200);
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// What the command refuses, and JSON that is not strictly one object, never
+// reach the camera.
+TEST_F(View, RefusesLooseJsonAndValuesBeyondTheCommandsRangesBeforeTheCamera)
+{
+    start_view();
+    const struct {
+        const char *path;
+        std::string body;
+        const char *message; // a part of the error message
+    } cases[] = {
+        {"/api/move", "{\"pan\":1}{\"pan\":2}", "more after the object"},
+        {"/api/move", "{\"pan\":1,\"pan\":2}", "a second member \"pan\""},
+        {"/api/move", "{\"pan\":1 /* to the gate */}", "not JSON"},
+        {"/api/move", "{'pan':1}", "not JSON"},
+        {"/api/move", "{\"pan\":01}", "not JSON"},
+        {"/api/preset/add", "{\"name\":\"ab\\u0000cd\"}", "NUL"},
+        {"/api/preset/add", std::string("{\"name\":\"ab\0cd\"}", 15), "UTF-8"},
+        {"/api/continuous", "{\"pan\":400}", "\"pan\" is out of range (-1 to 1)"},
+        {"/api/continuous", "{\"tilt\":-1.0001}", "\"tilt\" is out of range (-1 to 1)"},
+        {"/api/move", "{\"zoom\":1.7}", "\"zoom\" is out of range (0 to 1)"},
+        {"/api/move", "{\"pan\":-360.00001}", "\"pan\" is out of range (-360 to 360)"},
+        {"/api/move", "{\"pan\":99999999999999999999999}", "\"pan\" is out of range"},
+        {"/api/move", "{\"tilt\":18446744073709551615}", "\"tilt\" is out of range"},
+        {"/api/move", "{\"pan\":1e400}", "\"pan\" is out of range"},
+        {"/api/move", "{\"pan\":10,\"speed\":2}", "\"speed\" is out of range (0 to 1)"},
+        {"/api/home", "{\"speed\":400}", "\"speed\" is out of range (0 to 1)"},
+        {"/api/home", "{\"speed\":-0.5}", "\"speed\" is out of range (0 to 1)"},
+        {"/api/preset/goto", "{\"number\":18446744073709551617}", "\"number\" is out of range"},
+        {"/api/preset/goto", "{\"number\":1,\"speed\":1.5}", "\"speed\" is out of range"},
+    };
+    for (const auto &one : cases) {
+        const Response response = post(one.path, one.body);
+        EXPECT_EQ(response.status, 400) << one.path << " " << one.body;
+        EXPECT_TRUE(contains(Document(response.body).text("error.message"), one.message))
+            << one.path << " " << one.body << " -> " << response.body;
+    }
+    const Document state(get("/api/state").body);
+    EXPECT_EQ(state.number("pan"), 0);
+    EXPECT_EQ(state.number("tilt"), 0);
+    EXPECT_FALSE(state.flag("moving"));
+    EXPECT_TRUE(contains(get("/api/state").body, "\"presets\":[]"));
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// The view reads JSON's numbers, exponents included, to the same 16.16
+// words as the command reads the same values.
+TEST_F(View, MovesWhereTheCommandMovesForTheSameNumber)
+{
+    fast_camera();
+    start_view();
+    const struct {
+        const char *pan;  // for the view
+        const char *tilt; //
+        const char *command_pan;
+        const char *command_tilt;
+    } cases[] = {
+        {"1.5e1", "-250E-1", "15", "-25"},
+        {"-1.2345678e2", "0.0000076293945", "-123.45678", "0.0000076293945"},
+        {"179.99999", "-8.9999e1", "179.99999", "-89.999"},
+    };
+    for (const auto &one : cases) {
+        ASSERT_EQ(
+            post("/api/move", std::string("{\"pan\":") + one.pan + ",\"tilt\":" + one.tilt + "}")
+                .status,
+            200)
+            << one.pan;
+        wait_still();
+        const std::string by_view = yxptz({"status", "--json"});
+        yxptz({"move", "abs", "--pan", one.command_pan, "--tilt", one.command_tilt, "--wait"});
+        EXPECT_EQ(yxptz({"status", "--json"}), by_view) << one.pan << " " << one.tilt;
+    }
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// A client on an open port cannot hold the view's connections: a kept-alive
+// connection is served and closed once idle, a request that does not come
+// in whole is closed however it trickles, and connections beyond the limit
+// are answered 503.
+TEST_F(View, KeepsItsConnectionsToTheirTimeoutsAndLimit)
+{
+    start_view({"--request-timeout", "0.5", "--idle-timeout", "1", "--max-connections", "8"});
+    const int baseline = open_fds();
+
+    Connection kept(port_);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(get_on(&kept, "/api/state").status, 200) << "request " << i;
+    const gint64 idle_since = g_get_monotonic_time();
+    EXPECT_TRUE(kept.wait_end(10 * SECOND)) << "an idle connection stays open";
+    EXPECT_GE(g_get_monotonic_time() - idle_since, SECOND * 9 / 10);
+    Connection silent(port_);
+    EXPECT_TRUE(silent.wait_end(10 * SECOND)) << "a connection that sends nothing stays open";
+
+    // A byte every 100 ms does not keep a head that never ends; a body that
+    // never comes does not keep its request either.
+    Connection trickle(port_);
+    const std::string head = "GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\nX-Slow: ";
+    const gint64 begun = g_get_monotonic_time();
+    for (size_t i = 0; !trickle.ended() && g_get_monotonic_time() - begun < 10 * SECOND; ++i) {
+        trickle.write(i < head.size() ? head.substr(i, 1) : "x");
+        trickle.read_until("", 100 * 1000);
+    }
+    EXPECT_TRUE(trickle.ended()) << "a trickled head is held";
+    const Response timed_out = parse_response(trickle.read_until(""));
+    EXPECT_EQ(timed_out.status, 408);
+    EXPECT_TRUE(contains(Document(timed_out.body).text("error.message"), "not complete"));
+    Connection bodiless(port_);
+    bodiless.write("POST /api/move HTTP/1.1\r\nHost: " + host_ +
+                   "\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{");
+    EXPECT_TRUE(bodiless.wait_end(10 * SECOND)) << "a request without its body is held";
+    EXPECT_EQ(wait_fds_at_most(baseline), baseline);
+
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(std::make_unique<Connection>(port_));
+    const Response refused = get("/api/state");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(contains(Document(refused.body).text("error.message"), "too many connections"));
+    held.clear();
+    const gint64 released = g_get_monotonic_time();
+    int status = 0;
+    while ((status = get("/api/state").status) != 200 &&
+           g_get_monotonic_time() - released < 10 * SECOND)
+        g_usleep(20000);
+    EXPECT_EQ(status, 200) << "closed connections still count";
     EXPECT_EQ(stop_view(), 0);
 }
 

@@ -48,6 +48,10 @@ struct Command {
     // view: where it serves the page
     std::string bind = "127.0.0.1";
     gint64 port = 8080; // 0 picks a free port
+    // view: the limits it keeps on its connections
+    gint64 request_timeout_ms = 10000;
+    gint64 idle_timeout_ms = 60000;
+    gint64 max_connections = 256;
 
     // sim advance: how far to move the camera's clock on
     gint64 advance_us = 0;

@@ -16,6 +16,9 @@ int serve_view(Session &, const Command &command, Output &)
     options.bind = command.bind;
     options.port = static_cast<guint>(command.port);
     options.channel = command.channel;
+    options.limits.request_timeout_ms = static_cast<guint>(command.request_timeout_ms);
+    options.limits.idle_timeout_ms = static_cast<guint>(command.idle_timeout_ms);
+    options.limits.max_connections = static_cast<guint>(command.max_connections);
     return view::run(options);
 }
 

@@ -56,6 +56,11 @@ bool port(const char *name, std::string_view text, Command *c, std::string *mess
     return read_whole(name, text, 0, 65535, &c->port, message);
 }
 
+bool max_connections(const char *name, std::string_view text, Command *c, std::string *message)
+{
+    return read_whole(name, text, 1, 65535, &c->max_connections, message);
+}
+
 bool channel(const char *, std::string_view text, Command *c, std::string *message)
 {
     c->all_channels = false;
@@ -120,6 +125,14 @@ constexpr OptionSpec OPTIONS[] = {
      nullptr, flag<&Command::names>},
     {Opt::bind, "bind", 0, "ADDR", "IP address to serve on (default 127.0.0.1)", bind},
     {Opt::port, "port", 0, "N", "Port to serve on, 0 for any free one (default 8080)", port},
+    {Opt::request_timeout, "request-timeout", 0, "SECONDS",
+     "Close a connection whose request is not in this long after its first byte (default 10)",
+     seconds<&Command::request_timeout_ms, 1>},
+    {Opt::idle_timeout, "idle-timeout", 0, "SECONDS",
+     "Close a connection idle this long, or an event stream that takes nothing (default 60)",
+     seconds<&Command::idle_timeout_ms, 1>},
+    {Opt::max_connections, "max-connections", 0, "N",
+     "Connections open at once; more are refused with 503 (default 256)", max_connections},
 };
 
 #undef ANGLE_RANGE

@@ -49,6 +49,9 @@ enum class Opt : std::uint32_t {
     bind = 1u << 19,
     port = 1u << 20,
     names = 1u << 21,
+    request_timeout = 1u << 22,
+    idle_timeout = 1u << 23,
+    max_connections = 1u << 24,
     // Every command takes these; the first two also before the command.
     channel = 1u << 29,
     json = 1u << 30,

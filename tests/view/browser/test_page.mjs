@@ -1,13 +1,14 @@
 // The page of yxptz view in headless Chromium, on a virtual camera of its
-// own: it shows the position that yxptz status reports, follows a move made
-// by another process, sends the camera home with its button, stops a
-// held-down move on release, points the camera where the overview or the
-// picture is clicked, shows a refusal with the library's message, and leaves a
-// screenshot.
+// own: it fits a laptop's screen with its header whole, shows the position
+// that yxptz status reports (to two decimals of a degree, three of zoom),
+// follows a move made by another process, sends the camera home with its
+// button, stops a held-down move on release, points the camera where the
+// overview or the picture is clicked, shows a refusal with the library's
+// message, and leaves a screenshot.
 //
 //   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png] [--run-with "EMULATOR ARGS"]
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, accessSync, constants } from "node:fs";
+import { mkdtempSync, rmSync, accessSync, constants, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import process from "node:process";
@@ -51,10 +52,15 @@ function findChromium() {
 }
 
 const home = mkdtempSync(path.join(tmpdir(), "yxptz-browser-"));
+// The view's group has a long name, which the header shows whole.
+const group = "yxptz-view-of-the-north-gate-camera-on-the-long-road-to-the-old-lighthouse";
+writeFileSync(path.join(home, "package.conf"), 'APPNAME="yxptz"\n');
+writeFileSync(path.join(home, "yxptz-view.conf"), `APPNAME="${group}"\n`);
 const env = { ...process.env, ZELMAR_SIM_STATE: path.join(home, "camera.state"),
-              ZELMAR_SIM_TIME_SCALE: "10" };
+              ZELMAR_SIM_TIME_SCALE: "10", YX_PACKAGE_CONF: path.join(home, "package.conf") };
 delete env.ZELMAR_SIM_CONFIG;
-delete env.YX_PACKAGE_CONF;
+// A laptop's screen.
+const VIEWPORT = { width: 1280, height: 800 };
 
 const yxptz = (...words) => execFileSync(program, [...programArgs, ...words], { env, encoding: "utf8" });
 
@@ -63,6 +69,14 @@ function statusTexts() {
   const printed = yxptz("status");
   const value = (axis) => printed.match(new RegExp(`^  ${axis} +(\\S+)`, "m"))[1];
   return { pan: value("pan"), tilt: value("tilt"), zoom: value("zoom") };
+}
+
+// Those texts as the page's readouts round them: two decimals of a degree,
+// three of zoom, trailing zeros dropped.
+function readoutTexts() {
+  const status = statusTexts();
+  const round = (text, places) => String(Number(Number(text).toFixed(places)) || 0);
+  return { pan: round(status.pan, 2), tilt: round(status.tilt, 2), zoom: round(status.zoom, 3) };
 }
 
 let failed = 0;
@@ -103,6 +117,13 @@ const waitText = (page, id, expected, timeout = 10000) =>
 
 yxptz("move", "abs", "--pan", "37.5", "--tilt", "-8.25", "--zoom", "0.2", "--wait");
 yxptz("preset", "add", "Road");
+for (const [name, pan, tilt] of [["Helipad", "125", "-12"], ["Lighthouse", "60", "0"],
+                                 ["Barn", "160", "-2"], ["Water tower", "-50", "2"],
+                                 ["Radio mast", "-160", "4"]]) {
+  yxptz("move", "abs", "--pan", pan, "--tilt", tilt, "--wait");
+  yxptz("preset", "add", name);
+}
+yxptz("move", "abs", "--pan", "37.5", "--tilt", "-8.25", "--zoom", "0.2", "--wait");
 const { child: view, url } = await startView();
 const profile = mkdtempSync(path.join(tmpdir(), "yxptz-chromium-"));
 const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -110,7 +131,7 @@ const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-b
 // Chromium refuses to start as root with its sandbox.
 if (process.getuid?.() === 0) flags.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true,
-                                         args: flags, defaultViewport: { width: 1440, height: 900 } });
+                                         args: flags, defaultViewport: VIEWPORT });
 try {
   const page = await browser.newPage();
   const problems = [];
@@ -121,13 +142,50 @@ try {
   await page.goto(url, { waitUntil: "load" });
 
   await check("shows the position yxptz status reports", async () => {
-    const status = statusTexts();
+    const status = readoutTexts();
     for (const axis of ["pan", "tilt", "zoom"]) await waitText(page, axis, status[axis]);
     await waitText(page, "moving", "stopped");
   });
 
+  await check("fits a laptop's screen with the picture, readouts, controls and presets", async () => {
+    await page.waitForFunction(() => document.querySelectorAll("#presets li").length === 6);
+    const layout = await page.evaluate(() => {
+      const box = (selector) => {
+        const r = document.querySelector(selector).getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, height: r.height };
+      };
+      return { scrollHeight: document.documentElement.scrollHeight,
+               parts: Object.fromEntries(["#view", ".readout", ".controls", "#presets", "#preset-form"]
+                 .map((selector) => [selector, box(selector)])) };
+    });
+    if (layout.scrollHeight > VIEWPORT.height)
+      throw new Error(`the page is ${layout.scrollHeight} px high`);
+    for (const [selector, part] of Object.entries(layout.parts)) {
+      if (part.height <= 0 || part.top < 0 || part.bottom > VIEWPORT.height)
+        throw new Error(`${selector} is not shown whole: ${JSON.stringify(part)}`);
+    }
+  });
+
+  await check("the header shows the group's whole name", async () => {
+    const shown = await page.$eval("#group", (element) => {
+      const r = element.getBoundingClientRect();
+      return { text: element.textContent, clipped: element.scrollWidth > element.clientWidth,
+               right: r.right, width: window.innerWidth };
+    });
+    if (!shown.text.includes(group) || shown.clipped || shown.right > shown.width)
+      throw new Error(`the header shows ${JSON.stringify(shown)}`);
+  });
+
+  await check("readouts show two decimals of a degree and three of zoom", async () => {
+    yxptz("move", "abs", "--pan", "12.34567", "--tilt", "-8.76543", "--zoom", "0.456789", "--wait");
+    const expected = readoutTexts();
+    for (const axis of ["pan", "tilt", "zoom"]) await waitText(page, axis, expected[axis]);
+    if (expected.pan !== "12.35" || expected.tilt !== "-8.77")
+      throw new Error(`yxptz status says ${JSON.stringify(statusTexts())}`);
+  });
+
   await check("follows a move by another process within a second", async () => {
-    yxptz("move", "abs", "--pan", "-62", "--tilt", "4.5", "--wait");
+    yxptz("move", "abs", "--pan", "-62", "--tilt", "4.5", "--zoom", "0", "--wait");
     const moved = Date.now();
     await waitText(page, "pan", "-62", 1000);
     await waitText(page, "tilt", "4.5", 1000);
@@ -185,6 +243,10 @@ try {
   });
 
   await check("a click on the overview points the camera there", async () => {
+    // Folded away on a laptop's screen: opened first.
+    if (!(await page.$eval("#overview-panel", (panel) => panel.open)))
+      await page.click("#overview-panel summary");
+    await page.waitForFunction(() => document.getElementById("overview").clientHeight > 100);
     // The overview spans azimuth -180 to 180 and elevation 45 down to -90.
     const overview = await page.$("#overview");
     const box = await overview.boundingBox();

@@ -1,6 +1,6 @@
-// The view's HTTP side on libsoup: the page and its assets, the camera's
-// state as JSON and as a stream of Server-Sent Events, and the requests that
-// steer the camera.
+// The view's HTTP side on libsoup: the checks every request passes, the
+// route table, the camera's state as JSON and as a stream of events, and
+// the requests that steer the camera.
 #ifndef YXPTZ_VIEW_SERVER_H
 #define YXPTZ_VIEW_SERVER_H
 
@@ -10,7 +10,10 @@
 
 #include <libsoup/soup.h>
 
+#include "api.h"
 #include "camera.h"
+#include "connections.h"
+#include "events.h"
 
 namespace yxptz::view
 {
@@ -23,7 +26,7 @@ std::vector<std::string> allowed_hosts(const std::string &address, guint port);
 class Server
 {
   public:
-    explicit Server(Camera *camera);
+    Server(Camera *camera, const ServerLimits &limits);
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
     ~Server();
@@ -39,37 +42,41 @@ class Server
     // Closes every connection.
     void close();
 
-    struct Stream;
-
   private:
+    struct Route {
+        const char *method; // a GET route answers HEAD too
+        const char *path;
+        void (Server::*handle)(SoupServerMessage *msg, const char *path, const Route &route);
+        Action action; // of a POST route
+    };
+    static const Route ROUTES[];
+    static const Route ASSET_ROUTE;
+
     static void on_started(SoupServer *, SoupServerMessage *msg, gpointer);
     static void on_early(SoupServer *, SoupServerMessage *msg, const char *path, GHashTable *,
                          gpointer self);
     static void on_request(SoupServer *, SoupServerMessage *msg, const char *path, GHashTable *,
                            gpointer self);
-    static void on_stream_finished(SoupServerMessage *msg, gpointer self);
     static gboolean on_tick(gpointer self);
-    static gboolean on_keep_alive(gpointer self);
 
-    bool check_headers(SoupServerMessage *msg, const char *path);
-    void answer_state(SoupServerMessage *msg);
-    void serve_asset(SoupServerMessage *msg, const char *path);
-    void open_stream(SoupServerMessage *msg);
-    void handle_post(SoupServerMessage *msg, const char *path);
-    void send(Stream *stream, const std::string &text);
-    void broadcast(const std::string &text);
+    const Route *check(SoupServerMessage *msg, const char *path);
+    void get_state(SoupServerMessage *msg, const char *path, const Route &route);
+    void get_events(SoupServerMessage *msg, const char *path, const Route &route);
+    void get_asset(SoupServerMessage *msg, const char *path, const Route &route);
+    void post(SoupServerMessage *msg, const char *path, const Route &route);
+    void page_gone(const std::string &client);
 
     Camera *camera_;
+    ServerLimits limits_;
     SoupServer *server_ = nullptr;
-    GResource *resource_ = nullptr;
+    std::unique_ptr<Connections> connections_;
+    std::unique_ptr<Events> events_;
+    Steering steering_;
     std::string url_;
     std::vector<std::string> hosts_;
     std::vector<std::string> origins_;
     ViewState state_; // as the last refresh read it
-    std::vector<std::unique_ptr<Stream>> streams_;
-    std::string continuous_owner_; // the stream whose page runs a continuous move
     guint tick_ = 0;
-    guint keep_alive_ = 0;
 };
 
 } // namespace yxptz::view

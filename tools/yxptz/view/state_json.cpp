@@ -61,6 +61,12 @@ std::string state_json(const ViewState &state)
         .string("tilt", format_fixed(p.tilt))
         .string("zoom", format_fixed(p.zoom))
         .end_object();
+    // What the page's readouts show: degrees to two decimals, zoom to three.
+    json.begin_object("readout")
+        .string("pan", format_fixed(p.pan, 2))
+        .string("tilt", format_fixed(p.tilt, 2))
+        .string("zoom", format_fixed(p.zoom, 3))
+        .end_object();
     json.begin_object("axes")
         .string("pan", motion_word(state.pan))
         .string("tilt", motion_word(state.tilt))

@@ -44,7 +44,7 @@ int serve(Camera *camera, const ViewOptions &options)
 {
     g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     g_autoptr(GError) error = nullptr;
-    Server server(camera);
+    Server server(camera, options.limits);
     if (!server.listen(options.bind, options.port, &error))
         return fail("cannot listen", error);
     std::printf("%s\n", server.url().c_str());

@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include "server_limits.h"
+
 namespace yxptz::view
 {
 
@@ -13,6 +15,7 @@ struct ViewOptions {
     std::string bind = "127.0.0.1"; // an IP address, v4 or v6
     guint port = 8080;              // 0 picks a free port
     gint channel = 1;
+    ServerLimits limits;
 };
 
 // Starts the library, serves the page on the GLib main loop until SIGINT,

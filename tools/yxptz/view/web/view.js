@@ -7,6 +7,9 @@
   const viewCanvas = $("view");
   const overviewCanvas = $("overview");
   const slider = $("zoom-slider");
+  const overviewPanel = $("overview-panel");
+  // Where the screen has room for it, the overview is open from the start.
+  overviewPanel.open = window.innerHeight >= 1000;
 
   let state = null;      // the last state the server sent
   let client = "";       // this page's stream, which owns its continuous moves
@@ -65,6 +68,9 @@
 
   // --- showing the state ---------------------------------------------------------
 
+  // A preset's place, as the readouts show the camera's: two decimals.
+  const degrees = (value) => String(Number(Number(value).toFixed(2)) || 0);
+
   const MOTION = { still: "", target: "→ to target", continuous: "⟳ continuous", moving: "moving" };
 
   function show() {
@@ -82,9 +88,9 @@
       clearMessage();
     }
     if (state.text) {
-      $("pan").textContent = state.text.pan;
-      $("tilt").textContent = state.text.tilt;
-      $("zoom").textContent = state.text.zoom;
+      $("pan").textContent = state.readout.pan;
+      $("tilt").textContent = state.readout.tilt;
+      $("zoom").textContent = state.readout.zoom;
       $("fov").textContent = `${state.fov.h.toFixed(1)} × ${state.fov.v.toFixed(1)}°`;
       for (const axis of ["pan", "tilt", "zoom"]) {
         const word = state.axes[axis];
@@ -123,7 +129,7 @@
       const name = Object.assign(document.createElement("span"),
         { className: "name", textContent: preset.name, title: preset.name });
       const where = Object.assign(document.createElement("span"),
-        { className: "where", textContent: `${preset.pan}°, ${preset.tilt}°` });
+        { className: "where", textContent: `${degrees(preset.pan)}°, ${degrees(preset.tilt)}°` });
       const go = Object.assign(document.createElement("button"), { type: "button", textContent: "Go" });
       go.addEventListener("click", () => post("/api/preset/goto", { number: preset.number }));
       const remove = Object.assign(document.createElement("button"),

@@ -1,0 +1,25 @@
+// The page and its files, compiled in as a GResource.
+#ifndef YXPTZ_VIEW_ASSETS_H
+#define YXPTZ_VIEW_ASSETS_H
+
+#include <libsoup/soup.h>
+
+namespace yxptz::view
+{
+
+struct Asset {
+    const char *path; // as requested
+    const char *file; // in the resource
+    const char *type;
+};
+
+// The asset served at path, or nullptr.
+const Asset *find_asset(const char *path);
+
+// Answers with the asset, under a policy that lets the page load nothing
+// from elsewhere.
+void serve_asset(SoupServerMessage *msg, const Asset &asset);
+
+} // namespace yxptz::view
+
+#endif

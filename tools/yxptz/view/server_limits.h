@@ -1,0 +1,24 @@
+// The limits and timeouts that the view keeps on its connections.
+#ifndef YXPTZ_VIEW_SERVER_LIMITS_H
+#define YXPTZ_VIEW_SERVER_LIMITS_H
+
+#include <glib.h>
+
+namespace yxptz::view
+{
+
+struct ServerLimits {
+    // A request (head and body) not read this long after its first byte
+    // is closed (with 408 while its head is incomplete); bytes that trickle
+    // in do not extend it.
+    guint request_timeout_ms = 10000;
+    // A connection that waits this long for a request is closed, and so is
+    // an event stream that has not taken what it was sent for this long.
+    guint idle_timeout_ms = 60000;
+    // Connections open at once; one more is answered 503 and closed.
+    guint max_connections = 256;
+};
+
+} // namespace yxptz::view
+
+#endif
