@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Calls per second through the library on the virtual camera: status queries
 // and small absolute moves, from one process alone and from one of four
 // processes calling at once (the other three keep calling until it is done).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The preset query from 10 entries to the most a 16-bit count allows,
 // against what the service's side costs alone: copying the array of entries.
 #include <vector>

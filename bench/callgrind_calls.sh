@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Instructions per call of the library's hot operations, counted by callgrind
 # over the service stub (a service that does nothing), in a RelWithDebInfo
 # build. Each operation runs COUNT times inside measured_loop; the loop alone

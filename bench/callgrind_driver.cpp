@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Runs one library call many times over the service stub, for callgrind to
 // count the instructions of measured_loop. Usage: callgrind_driver OPERATION
 // COUNT; the operation "none" is the loop alone, the baseline of the others.

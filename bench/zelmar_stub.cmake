@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # The service stub of the benchmarks and of the allocation test: one
 # libzelmar.so.1 in a folder of its own, defined once for whichever of them
 # is built first.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The service stub: every call succeeds at once, on one channel.
 #include "zelmar_stub.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A PTZ service that answers every call at once with success, on one channel,
 // and allocates nothing but what it hands back: the status, limits and
 // capability records, and the array of the preset query. The benchmarks and

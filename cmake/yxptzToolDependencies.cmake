@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # What the web view of the yxptz command needs beyond GLib, looked up before
 # tools/yxptz is added, so that a machine without it stops the configuration
 # with one message naming every missing piece and the Debian package that

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A scoped lock over a statically allocated GMutex. GLib's mutex is built on
 // futexes that ThreadSanitizer cannot see, so a TSan build tells it about the
 // acquire and the release itself.

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Usage: build_docs.sh OUT_DIR LIBRARY_DIR CONFIG CONTENT_DIR HEADER...
 #
 # Builds the HTML reference of the public headers into OUT_DIR/yxptz, with

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the build tree into WORK_DIR/prefix and checks the HTML reference
 # installed under share/doc/yxptz.
 #

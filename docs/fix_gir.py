@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 """Usage: fix_gir.py GIR
 
 Rewrites the GIR of the public header in place for the reference:

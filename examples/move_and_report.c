@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* A small application of libyxptz, in C: moves channel 1 to an absolute
  * position in degrees, waits until the camera stands still and prints where
  * it stopped.

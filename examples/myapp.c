@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 #include <stdio.h>
 #include <string.h>
 #include <yxptz.h>

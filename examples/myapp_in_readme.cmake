@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # The README's "Write the application" shows myapp.c: its C block after the
 # line "**2. Write the application**" must be this file, line for line, but
 # for the file's license header.

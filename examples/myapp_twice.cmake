@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Runs the README's application twice on one virtual camera of its own, as
 # the README runs it: a package.conf naming it, a state file kept between the
 # runs. Both runs must succeed and print where the camera stopped.

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* libyxptz: pan, tilt and zoom control for applications on a network camera.
  *
  * The library checks every argument, converts 16.16 fixed-point values into

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds libyxptz with gcc's --coverage, runs every test and prints line and
 # branch coverage per folder of our own code (gcovr). Branches that only
 # exceptions take and branches on lines without code are left out.

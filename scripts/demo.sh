@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds libyxptz with the virtual camera, and runs
 # the demo: a tour of the whole library on the built-in virtual camera.
 #

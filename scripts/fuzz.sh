@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Fuzzes every target under tests/fuzz/ with libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer for SECONDS each (default 60), all targets at
 # once, starting from the committed seed corpora. New inputs go to

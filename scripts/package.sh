@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Usage: scripts/package.sh [ARCH...]
 #
 # Builds the Debian packages of libyxptz with dpkg-buildpackage from a clean

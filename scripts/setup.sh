@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what a purpose needs on Debian 12, when it is missing. Needs root
 # (or sudo) only when something must be installed.
 #

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds libyxptz and runs every test four times: plain, under AddressSanitizer
-# with UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests
-# under valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs
-# every test there under qemu-user, and checks every file's license with
-# reuse lint; last, it builds this machine's Debian packages and uses them
-# (tests/deb/check.sh). Build trees go to build-test/.
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
+# Checks every file's license with reuse lint, then builds libyxptz and runs
+# every test four times: plain, under AddressSanitizer with
+# UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests under
+# valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs every
+# test there under qemu-user; last, it builds this machine's Debian packages
+# and uses them (tests/deb/check.sh). Build trees go to build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -26,6 +31,11 @@ run() {
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
     echo "=== $name: passed in $((SECONDS - start)) s"
 }
+
+# Every file states its copyright and license (REUSE): in a comment of its
+# own, or, for files that cannot hold one, in .reuse/dep5.
+echo "=== reuse lint"
+(cd "$root" && reuse lint --quiet) || { (cd "$root" && reuse lint | tail -n 40); exit 1; }
 
 mkdir -p "$root/build-test"
 # The plain tree builds the benchmarks and the HTML reference of the public
@@ -53,11 +63,6 @@ cat "$root/build-test/fuzz.log"
 # under qemu-user (the sanitizers and valgrind run on the build machine only).
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
-
-# Every file states its copyright and license (REUSE): in a comment of its
-# own, or, for files that cannot hold one, in .reuse/dep5.
-echo "=== reuse lint"
-(cd "$root" && reuse lint)
 
 # ---- Debian packages (tests/deb/): this machine's packages, lintian-clean,
 # unpacked into a temporary root; an application built against it runs on

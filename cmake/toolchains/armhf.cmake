@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # 32-bit ARM (armhf) with Debian's cross compiler:
 #   cmake -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/armhf.cmake
 set(YXPTZ_TRIPLET arm-linux-gnueabihf)

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Shared part of the ARM toolchain files: a Debian cross compiler for
 # YXPTZ_TRIPLET, the target's pkg-config over the multiarch libraries, and
 # qemu-user to run what the build makes (the test discovery and the tests).

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* An application's own test of its PTZ logic, with GLib's g_test, on the
  * virtual camera with a manual clock: the camera moves, and the control
  * queue's timeouts run, only when the test advances the clock, so a test

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* The application-package interface, libyxpackage.so.1: reads the calling
  * application's package.conf.
  *

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* Test controls of the virtual PTZ camera, libzelmar.so.1 of the stand-ins.
  *
  * An application's own tests use these to hold the virtual camera's clock

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* The client interface of the camera's PTZ service, libzelmar.so.1.
  *
  * One declaration of every operation that libyxptz calls. The camera

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The three axes of a channel: how a call's move words act on them, where
 // they stand, and what the status record reports of them.
 #ifndef ZELMAR_SIM_AXES_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The twenty operations of the service contract, on the virtual camera.
 //
 // Each call runs through run() (context.h): the process-wide lock, the

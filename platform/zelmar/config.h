@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera's configuration: a GLib key file, or the built-in
 // default of one channel with every capability.
 #ifndef ZELMAR_SIM_CONFIG_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The camera's settings for the process and the frame of every call: the
 // process-wide lock, the settings read on first use, ZELMAR_SIM_FAIL, the
 // state file's lock and the trace line.

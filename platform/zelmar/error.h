@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera's error domain ("zelmar-sim-error", ZELMAR_SIM_ERROR of
 // zelmar-sim.h), its codes and the one way to set them.
 #ifndef ZELMAR_SIM_ERROR_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // An open file descriptor owned by one scope (GLib 2.74 has no g_autofd).
 #ifndef ZELMAR_SIM_FD_H
 #define ZELMAR_SIM_FD_H

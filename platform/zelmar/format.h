@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // printf-style formatting into a std::string, for messages and trace lines.
 #ifndef ZELMAR_SIM_FORMAT_H
 #define ZELMAR_SIM_FORMAT_H

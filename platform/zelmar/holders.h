@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Which process holds each user-group registration, and the cleanup after a
 // process that ended without removing its registrations (killed, crashed):
 // its registrations are dropped, with what the removal of each implies (the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Reading a key file from disk, the one way for the state file and the
 // configuration: a regular file opened without blocking (a FIFO or a device
 // at the path is refused, not waited on), its size checked before anything

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The live copy of the state, kept in the lock file beside the state file.
 //
 // Moves, queue requests and user-group registrations change the camera many

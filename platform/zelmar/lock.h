@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The lock file beside the state file: opened without following a link and
 // without blocking, and taken only when it is a regular file of this user
 // (so that a link or a file planted there is never written through); locked

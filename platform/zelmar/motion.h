@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The motion model: one axis (pan, tilt or zoom) moving in real time, either
 // toward a target at a speed or continuously at a velocity, always within its
 // limits. An axis stores where it was at one moment and how it moves from

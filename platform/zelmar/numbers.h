@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Strict number parsing of a whole string, for the configuration, the
 // environment and the state file.
 #ifndef ZELMAR_SIM_NUMBERS_H

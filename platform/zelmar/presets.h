@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Presets and the home position: the bodies of the preset calls (see run()
 // in context.h), each working on the state of one channel.
 #ifndef ZELMAR_SIM_PRESETS_H

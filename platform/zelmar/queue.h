@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // User groups and the control queue of each channel.
 //
 // The group first in a channel's queue holds control of the channel; the

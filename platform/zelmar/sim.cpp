@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The test controls of zelmar-sim.h: the manual clock and this process's
 // failure rules. They run through run_control() (context.h), so that they
 // are traced and no failure rule makes them fail.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The camera's state: every axis of every channel with its motion, the
 // presets, the user groups and the control queues, as every process reads
 // and writes it (store.h); its text form is in state_text.h.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The text form of the camera's state: the key file of the state file
 // (state.h has the model, store.h where it is kept).
 #ifndef ZELMAR_SIM_STATE_TEXT_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The state file: read and written by every process that uses the camera,
 // under an advisory lock on a lock file beside it (lock.h), replaced
 // atomically (temporary file, rename, fsync) when presets change, so that no

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Watching and breaking the camera: the trace of every service call
 // (ZELMAR_SIM_TRACE) and the failures asked for (ZELMAR_SIM_FAIL).
 #ifndef ZELMAR_SIM_TRACE_H

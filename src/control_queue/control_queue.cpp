@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The control-queue instance and the application's user group.
 #include "control_queue/control_queue.h"
 

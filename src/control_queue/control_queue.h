@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // What the other subsystems may use of the control queue: the application
 // group's layout (they pass its name to the service) and the instance.
 #ifndef YXPTZ_CONTROL_QUEUE_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Requests about the application's place in a channel's control queue.
 #include "control_queue/control_queue.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Argument checks that several subsystems make in the same words.
 #ifndef YXPTZ_CORE_CHECKS_H
 #define YXPTZ_CORE_CHECKS_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Error reporting shared by every subsystem: the entry check, setting one of
 // the library's own errors, and the conversion of a service call's error.
 // Errors are owned with g_autoptr(GError) and handed on with g_steal_pointer.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // 16.16 fixed-point arithmetic: the rounded product and quotient, and the
 // conversions of the service's floats and integers. Every value that crosses
 // the library passes through these, so their rounding and overflow are part

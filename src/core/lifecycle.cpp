@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Start-up and shut-down of the whole library, reference counted: the only
 // place that knows the order in which the subsystems come and go.
 #include <atomic>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The kinds of move a channel supports, named after the capability bits of
 // its PTZ driver.
 #include "core/checks.h"

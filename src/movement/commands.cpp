@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The movement commands: absolute, relative and continuous moves described by
 // a record, and the stop of continuous movement. Each is one extended move of
 // the service.

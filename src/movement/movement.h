@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // What the movement subsystem shares between its files and with the rest of
 // the library: the layout of a movement record, the handler's channel count
 // and zoom scales.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The movement handler: the coordinate spaces of the three kinds of move, the
 // channel count and the zoom scale of every channel.
 #include "movement/movement.h"

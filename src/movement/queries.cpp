@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Queries of one channel: position, limits, field of view and whether the
 // unit moves, converted from the service's degrees and zoom steps.
 #include "core/checks.h"

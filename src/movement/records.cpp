@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Movement records: what one absolute, relative or continuous move does, in
 // the service's units, converted from the application's spaces when the
 // record is filled.

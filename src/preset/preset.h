@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // What the preset subsystem shares between its files: the handler's channel
 // count and the run of one preset operation (the shared checks, the service
 // call and the conversion of its failure with the preset code).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The preset handler and the operations that create, remove, set and list the
 // presets the service keeps for each channel.
 #include "preset/preset.h"

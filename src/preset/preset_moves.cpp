@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Moves to a stored preset, by number or by name, and to the home position.
 #include "core/fixed.h"
 #include "preset/preset.h"

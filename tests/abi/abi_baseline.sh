@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Usage: abi_baseline.sh check|update LIBRARY BASELINE SOURCE_DIR HEADER...
 #
 # check:  compares the ABI of LIBRARY with the committed BASELINE and fails

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Usage: [NM=nm] check_abi.sh LIBRARY HEADER VERSION_SCRIPT
 # Fails unless the library's soname is libyxptz.so.1, it needs the service and
 # package libraries, and its exported symbols are exactly the functions that

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* The header's fixed-point conversions, as an application calls them:
  * compiled as C99 here and as C++ through fixed_conversions.cpp. Prints each
  * failing case and exits 1 when any fails. */

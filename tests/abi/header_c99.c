@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* Compiled as strict C99: the public header needs nothing else. */
 #include "yxptz.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Compiled as C++: the public header's declarations have C linkage.
 #include "yxptz.h"
 

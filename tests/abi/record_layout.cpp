@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The records that cross a library boundary, pinned byte for byte: the
 // service's status, limits, capability and preset records as the library
 // reads them, and the status and limits records that the library hands to

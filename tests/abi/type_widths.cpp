@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Every target is built with 64-bit file offsets, sizes and inode numbers, and
 // with a 64-bit time_t: on a 32-bit target without them, stat() fails with
 // EOVERFLOW on file systems with 64-bit inode numbers, and times end in 2038.

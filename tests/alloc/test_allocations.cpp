@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A move allocates nothing and makes one service call; a status or limits
 // query allocates only the record it returns. Every heap call of the process
 // passes through the counting malloc below (GLib's slices too, with

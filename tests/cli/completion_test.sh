@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # What the bash completion of yxptz offers as words are typed: run by bash on
 # the build machine, whatever the target architecture.
 #   completion_test.sh <completion script>

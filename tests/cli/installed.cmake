@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the project into a temporary prefix, moves the prefix elsewhere
 # and runs the installed yxptz there: its version, and a status through the
 # package.conf it finds in its data folder.

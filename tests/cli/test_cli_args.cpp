@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The parts of the yxptz command that need no library: decimal conversion
 // and the reading of the command line.
 #include <climits>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The built yxptz command on the virtual camera: every subcommand, bad
 // input, concurrent processes and a corrupt state file. Each test has a
 // camera of its own (a state file in a fresh folder) running fast.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The man page and the bash completion as the build makes them: every row of
 // the command table, and every option of each, is in both.
 #include <algorithm>

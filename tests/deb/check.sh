@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Usage: tests/deb/check.sh
 #
 # Builds this machine's Debian packages with scripts/package.sh (without

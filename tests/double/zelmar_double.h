@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A scriptable stand-in for the PTZ service, built as a test-only
 // libzelmar.so.1. Every operation answers with the reply scripted for it and
 // records the call with all of its arguments.

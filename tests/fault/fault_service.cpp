@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The failing service: every operation of the contract forwards to the
 // private copy of the virtual camera (its operations renamed camera_zelmar_*)
 // unless it is the call the switch is armed for.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 /* The switch of the failing service: a libzelmar.so.1 that forwards every
  * operation to a private copy of the virtual camera, numbers the calls and
  * fails the one it is armed for. */

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Every service call of a whole application session failed in turn: for
 // each k the k-th call fails (without an error, with one, or after doing its
 // work), and the library call that made it must fail with an error of its

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The command's argument reader on any command line: the input split at NUL
 // bytes is argv. Whatever it is given, the reader answers the same way every
 // time; a usage message is short, valid UTF-8 and holds no control

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's request-body reader on any bytes, as a client on an open port
 // may send them. It answers the same way every time; what it takes is one
 // object from '{' to '}' of valid UTF-8 without NUL; a problem is a short

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera's configuration and state-file reader, through
 // zelmar_init on files of a private folder. The input is a state file, or a
 // configuration, a NUL byte and a state file. A refused file must stay as it

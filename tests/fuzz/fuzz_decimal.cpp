@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The command's decimal reading and writing, the view's reading of JSON
 // numbers, and the float conversion, against exact references.
 // The input is the text to read; its first bytes, when there are enough,

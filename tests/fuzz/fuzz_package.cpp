@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The package.conf reader on any file: it never crashes, hands back only
 // text, and agrees with itself when a plain assignment is put in front of
 // the file: the file's own last assignment must still decide.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Helpers shared by the fuzz targets: a check that stops the run with a
 // message, and a private folder for the files a target writes.
 #ifndef YXPTZ_FUZZ_SUPPORT_H

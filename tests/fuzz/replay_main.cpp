@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Runs a fuzz target over inputs without the fuzzing engine: every file
 // named on the command line, and every file in every folder named there, in
 // name order. For the corpus replay of ordinary builds.

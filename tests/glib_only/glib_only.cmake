@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Configures and builds the project in WORK_DIR with a pkg-config that sees
 # every module of this machine except libsoup-3.0 and json-glib-1.0.
 #

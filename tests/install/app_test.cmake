@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the build tree into a fresh prefix, builds the application's test
 # of examples/app_test against that prefix (through find_package or
 # pkg-config, by MODE) and runs it with CTest there, as an application's

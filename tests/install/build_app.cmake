@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Included by the install tests that build an application of their own:
 # installs the build tree into a fresh prefix (${WORK_DIR}/prefix) and builds
 # the application project APP_SOURCE against it in ${WORK_DIR}/build, through

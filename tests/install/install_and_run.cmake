@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the build tree into a fresh prefix, builds the application of app/
 # against that prefix (through find_package or pkg-config, by MODE) and runs
 # it on the virtual camera: it must store a preset and read its name back.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the project with YXPTZ_PLATFORM_ZELMAR=ON against a "platform" made
 # of the stand-ins installed from BUILD_DIR, installs it, and checks that the
 # install holds neither stand-in nor its header and that libyxptz has no

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # run(COMMAND...): runs one step of an install test; a failure stops the test
 # with the command and everything it printed. Its standard output is left in
 # `output` in the caller's scope.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the project of subproject/, which adds libyxptz with
 # add_subdirectory, and runs its application on the virtual camera.
 #

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera's service calls as the integration tests make them: an
 // owned error, fixed-point values, a move on up to three axes, and the
 // status, motion and user groups of a channel.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A private camera for one test: a temporary folder for the state file, the
 // configuration, the trace and the package.conf, and an environment in which
 // only what the test sets reaches the virtual camera.

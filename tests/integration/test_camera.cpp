@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera through its service operations: configuration, motion,
 // presets, user groups and the control queue, the state file shared between
 // processes, the trace and the failures asked for.

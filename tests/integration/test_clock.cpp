@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera's manual clock and the test controls of zelmar-sim.h:
 // time stands still until advanced, everything timed reaches exactly the
 // point the advanced time gives, every process on the state file shares the

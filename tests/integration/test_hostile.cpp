@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The virtual camera where others can reach its files: links and foreign
 // files in place of its own, configurations that are not files, a lock that
 // another process holds, signals during a wait and a read-only folder;

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // libyxptz on the virtual camera: the application's view, from start-up to
 // shut-down, with the camera's real motion, presets and control queue.
 #include <cstring>

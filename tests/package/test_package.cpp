@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The package.conf reader: where it looks, how it reads shell-style
 // assignments without running them, and what it refuses.
 #include <glib/gstdio.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The record setters with space settings that the handler would refuse to
 // store: each failing check leaves the record exactly as far along as it got.
 #include <vector>

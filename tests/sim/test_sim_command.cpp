@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz sim and the command's waits on a camera whose clock is manual. Each
 // test has a camera of its own; the test's process shares it with the
 // commands it starts, so a clock advanced on one side moves on the other.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Start-up when one of its steps fails, with the step's own error or without
 // any: the caller always gets an error, and everything made is undone.
 #include <string>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A command run by a test in a child process: its argument and environment
 // vectors as g_spawn takes them, a run to its end with what it printed, and
 // a number in its JSON.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Shared test support: capture of GLib log messages, an owned error slot,
 // error assertions and the fixture that resets the library and the service.
 #ifndef YXPTZ_TEST_SUPPORT_H

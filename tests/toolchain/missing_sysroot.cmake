@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Configures the project for armhf with a YXPTZ_SYSROOT that does not exist:
 # the configuration must fail and name the folder.
 #

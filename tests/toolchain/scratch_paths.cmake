@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: The libyxptz authors
+#
+# SPDX-License-Identifier: MIT
+
 # Fails when the cache of BUILD_DIR or the run path of one of FILES ("|"
 # between them) names a folder under CMakeFiles/: the scratch projects of
 # try_compile, which the toolchain file is read in too.

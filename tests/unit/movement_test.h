@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Shared by the movement tests: a handler over scripted channels, a group and
 // records to send, and a harness that checks which of two faults wins.
 #ifndef YXPTZ_MOVEMENT_TEST_H

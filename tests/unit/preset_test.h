@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Shared by the preset tests: a handler over two channels, a group, and a
 // harness that runs any of the nine preset operations with one or two of its
 // arguments spoilt and checks which fault decides.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The capability list: the names of the set bits in table order, as fresh
 // copies, and the records the service hands back always freed.
 #include "movement_test.h"

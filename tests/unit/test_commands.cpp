@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The movement commands: the 35 words of every extended move, the order of
 // their checks, and the service's answer.
 #include <map>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The control-queue instance, the application group and the queue requests,
 // checked against what the service double received.
 #include <cstring>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The error domain, the conversion of service errors and the entry check.
 #include "support.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The 16.16 helpers, bit for bit: the numeric table, an exhaustive sweep of
 // the float conversion where single-precision rounding matters most, and a
 // random sample of every exponent against an integer-only formulation.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Start-up and shut-down of the library: the order of the steps, the
 // reference count, every failure path and what the service saw afterwards,
 // and concurrent use from many threads.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The movement handler: the channel probe and zoom scales, the space setters
 // and getters, and the spaces under concurrent use.
 #include <atomic>

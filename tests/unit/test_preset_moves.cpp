@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Moves to a preset and to the home position: check order, the service's
 // arguments and the speed conversion.
 #include "preset_test.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The preset handler and the six preset operations: their checks and their
 // order, the arguments the service gets, and the list of a query.
 #include <cstring>

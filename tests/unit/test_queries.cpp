@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Status, limits, field of view and the moving flag: the conversions of the
 // service's answers, the order of the checks, and the answers that hand back
 // a record where they should not, or none where they should.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Movement records: creation, destruction and what each setter stores, in
 // every space and on every failure part-way through.
 #include "movement_test.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz view over HTTP on a virtual camera of its own: the page and the
 // state, the requests that steer the camera, the event stream, and the
 // safety rules (Host, Origin, methods, malformed requests).

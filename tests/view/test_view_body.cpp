@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's request-body reader, without a server: strict JSON, one object,
 // and numbers read exactly into the command's ranges, rounded as the
 // command rounds its options.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz view under what weeks on an open port bring, in seconds: thousands
 // of kept-alive connections that the client closes and of requests with
 // Connection: close, heads that never end, and event streams that are never

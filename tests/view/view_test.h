@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's tests' fixture: yxptz view started on a virtual camera of its
 // own, and requests over raw sockets, so that every header and every byte is
 // the test's to choose.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The command line of yxptz, read into a Command without touching the
 // library: everything a command needs is checked here, so that a usage error
 // changes nothing.

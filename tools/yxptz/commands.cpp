@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The handlers of the command table: each asks the library layer, fills a
 // result and gives it to the output.
 #include "commands.h"

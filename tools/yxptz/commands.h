@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The handlers of the command table's rows: each runs its command, gives
 // its result or failure to out and returns the exit status. A row with
 // Library::session gets a started session; one with Library::none an

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Exact decimal text to and from scaled integers, for the command's number
 // arguments, the numbers of the view's requests and the output of both. The
 // text is read digit by digit, never through a float, so every input

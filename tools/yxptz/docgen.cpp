@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Writes the man page or the bash completion of yxptz to standard output.
 #include <cstdio>
 #include <string_view>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The one vocabulary for 16.16 values in the tools. Each converter says in
 // its name how it rounds; the readers of decimal and JSON number text, which
 // round the same way, are in decimal.h. The library's own conversions (what

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE end the command's waits and pauses
 // instead of the process, so that the library is still shut down (and a
 // timed continuous move still stopped). The handler and its installation.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The deadline of an interrupted command: SIGINT or SIGTERM ends yxptz
 // within half a second, also while a library call waits for the camera.
 //

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A small writer of JSON text for --json output.
 #ifndef YXPTZ_CLI_JSON_H
 #define YXPTZ_CLI_JSON_H

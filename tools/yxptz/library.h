@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The library layer: the one place where the tools call libyxptz. The
 // command's handlers, the demo and the view reach the camera only through
 // a Session, which takes typed records (records.h) and hands typed records

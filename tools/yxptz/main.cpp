@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz: steers pan, tilt and zoom from the command line through libyxptz.
 
 #include <clocale>

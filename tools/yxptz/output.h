@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Where everything the command shows goes: results and failures (as text to
 // standard output and standard error when they happen, or as one JSON
 // object when the command has ended), the progress of a wait, and the

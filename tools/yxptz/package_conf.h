@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Which package.conf the library reads for a command, set before start-up.
 #ifndef YXPTZ_CLI_PACKAGE_CONF_H
 #define YXPTZ_CLI_PACKAGE_CONF_H

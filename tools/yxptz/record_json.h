@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The JSON of the shared records, written the same way by the command's
 // --json output and by the view's state.
 #ifndef YXPTZ_TOOLS_RECORD_JSON_H

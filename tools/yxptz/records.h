@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The records that pass between the layers of the tools: what the library
 // layer (library.h) hands up, what the commands and the view give it, and
 // the exit statuses. Plain values, without behaviour.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The two renderers of a command's result, text for people and JSON for
 // programs. output.h is where their text goes.
 #ifndef YXPTZ_CLI_RENDER_H

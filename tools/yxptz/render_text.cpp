@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The text renderer: what people read on a terminal.
 #include <cstdarg>
 #include <cstdio>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // What a command found or did, as a record: the commands fill one, the
 // renderers (render.h) print it as text or as JSON.
 #ifndef YXPTZ_CLI_RESULTS_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Runs a parsed command: picks its package.conf, starts the library when
 // its row asks for a session, runs its handler, shuts down.
 #ifndef YXPTZ_CLI_RUN_H

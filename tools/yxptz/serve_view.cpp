@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz view: the command's handler; the server and the page are in view/.
 #include "commands.h"
 #include "view.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz sim: the virtual camera's manual clock. The one command that talks
 // to the camera rather than the library; it starts no library session.
 #include "commands.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The tools' one door to the virtual camera itself rather than to the
 // library: its clock. A camera whose clock is manual stands still until a
 // test advances it, so a wait on it would never end. Built with the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The closest known word to a mistyped one, for "did you mean" in usage
 // messages.
 #ifndef YXPTZ_CLI_SUGGEST_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The command table: one row per command, with its words, its argument, its
 // options and its handler. The parser, every help text, the man page and
 // the shell completion are made from it.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Text that reaches the terminal: arguments and names quoted safely in
 // messages, and names padded by the columns they take.
 #ifndef YXPTZ_TOOLS_TEXT_H

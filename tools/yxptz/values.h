@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The values the tools accept, and their readers: the ranges of every number
 // argument (the command's options and the view's requests alike) and the
 // rules for preset names. Each reader checks one text and says in *message

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz view in a command built without it (YXPTZ_BUILD_VIEW=OFF): says how
 // to get it.
 #include <glib.h>

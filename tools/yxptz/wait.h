@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The wait for a channel to stop, shared by the commands and the demo. It
 // looks at the camera through the library layer and hands every look to the
 // caller, which shows it.

@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* Tells whether this process's settings give the virtual camera a manual
  * clock, through the test controls of zelmar-sim.h. */
 #include <stdio.h>

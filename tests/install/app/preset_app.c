@@ -1,3 +1,9 @@
+/*
+ * SPDX-FileCopyrightText: The libyxptz authors
+ *
+ * SPDX-License-Identifier: MIT
+ */
+
 /* An application built against an installed libyxptz: stores the camera's
  * current position as a preset and reads the preset's name back from the
  * preset list.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The page of yxptz view in headless Chromium, on a virtual camera of its
 // own: it fits a laptop's screen with its header whole, shows the position
 // that yxptz status reports (to two decimals of a degree, three of zoom),

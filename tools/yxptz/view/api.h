@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The requests that steer the camera, one function each. Every one reads
 // its body in the ranges the command takes (values.h) and refuses anything
 // else with 400 before the camera is called; a refusal of the camera

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The page and its files, compiled in as a GResource.
 #ifndef YXPTZ_VIEW_ASSETS_H
 #define YXPTZ_VIEW_ASSETS_H

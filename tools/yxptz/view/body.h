@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A request's body as the view takes it: exactly one JSON object, read
 // strictly (no trailing data, duplicate members, comments, single quotes or
 // NUL in strings), whose numbers keep the text they were written with, so

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's side of the camera: one session on one channel, read as a
 // typed state for the page, the requests the page makes, and the view's
 // place in the control queue. Everything goes through the library layer.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's connections: accepted here, handed to libsoup one by one, and
 // held to the view's limits and timeouts, which libsoup does not keep.
 #ifndef YXPTZ_VIEW_CONNECTIONS_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The pages that listen: one stream of Server-Sent Events each. A stream
 // gets the latest state only: while libsoup has not yet written out what it
 // was given, a newer state takes the place of any that waits, so that a

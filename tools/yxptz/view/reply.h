@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // Answers of the view's HTTP side: JSON bodies and the headers every answer
 // carries.
 #ifndef YXPTZ_VIEW_REPLY_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's HTTP side on libsoup: the checks every request passes, the
 // route table, the camera's state as JSON and as a stream of events, and
 // the requests that steer the camera.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The limits and timeouts that the view keeps on its connections.
 #ifndef YXPTZ_VIEW_SERVER_LIMITS_H
 #define YXPTZ_VIEW_SERVER_LIMITS_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The view's state as the JSON object the page reads (GET /api/state and
 // each "state" event).
 #ifndef YXPTZ_VIEW_STATE_JSON_H

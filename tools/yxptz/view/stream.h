@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // A connection's streams as libsoup sees them: the socket's output as it is,
 // and its input through the connection's own reader, which sees every byte
 // that a request brings and the client's end, and may hold them back.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // yxptz view: a web page that shows what the camera sees and steers it.
 #ifndef YXPTZ_VIEW_VIEW_H
 #define YXPTZ_VIEW_VIEW_H

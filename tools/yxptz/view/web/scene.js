@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The synthetic world around the camera, and how it looks through a lens
 // pointed at pan/tilt with a field of view (a pinhole projection), or laid
 // flat as an overview (azimuth across, elevation up).

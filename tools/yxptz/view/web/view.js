@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
 // The page: follows the camera through the server's event stream and sends
 // the requests of its controls.
 "use strict";
