@@ -15,7 +15,6 @@ if(NOT YXPTZ_BUILD_VIEW)
 endif()
 set(yxptz_view_modules
   SOUP libsoup-3.0 libsoup-3.0-dev
-  JSON_GLIB json-glib-1.0 libjson-glib-dev
   GIO_UNIX gio-unix-2.0 libglib2.0-dev)
 set(yxptz_view_missing "")
 while(yxptz_view_modules)

@@ -11,7 +11,7 @@
 #
 # The tour needs a C++ compiler, CMake and GLib only (scripts/setup.sh demo),
 # so the command is built without its web view. With --view, the view's
-# libsoup and json-glib are installed too (scripts/setup.sh build), and
+# libsoup is installed too (scripts/setup.sh build), and
 # `yxptz view` serves the camera's live picture first (on 127.0.0.1, port
 # 8080 or the one given); open its address in a browser and watch the tour,
 # then steer the camera yourself. Ctrl-C ends it.

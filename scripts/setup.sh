@@ -11,9 +11,10 @@
 #
 #   demo     the library, the stand-ins and the yxptz command without its
 #            web view: a C++ compiler, CMake and GLib (scripts/demo.sh)
-#   build    a default build: the above and the view's libsoup and json-glib
+#   build    a default build: the above and the view's libsoup
 #            (the default; scripts/demo.sh --view)
-#   package  a build and the Debian packaging tools
+#   package  a build, the Debian packaging tools and the build dependencies
+#            of scripts/package.sh on this machine
 #   test     everything scripts/test.sh runs: the above, GoogleTest, the
 #            benchmarks, valgrind, clang and its fuzzing runtime, coverage,
 #            the HTML reference, the ABI tools, reuse, Chromium and the
@@ -25,9 +26,15 @@ purpose=${1:-build}
 
 demo=(g++ cmake make pkg-config libglib2.0-dev)
 # yxptz view: HTTP, JSON, the page's GResource.
-build=("${demo[@]}" libsoup-3.0-dev libjson-glib-dev libglib2.0-dev-bin)
-package=("${build[@]}" debhelper dpkg-dev fakeroot lintian)
+build=("${demo[@]}" libsoup-3.0-dev libglib2.0-dev-bin)
+# scripts/package.sh for this machine: the packaging tools and the source
+# package's build dependencies (the reference, and the tests it runs unless
+# nocheck); the ARM packages need the cross toolchains of the test set.
+package=("${build[@]}" debhelper dpkg-dev fakeroot lintian build-essential)
+package+=(gi-docgen gobject-introspection libgirepository1.0-dev)
+package+=(libgtest-dev libgmock-dev abigail-tools libjson-glib-dev)
 test=("${package[@]}" libgtest-dev libgmock-dev libbenchmark-dev valgrind binutils clang-format)
+test+=(libjson-glib-dev)  # the view tests read its answers with json-glib
 test+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and coverage reports
 test+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference (docs target)
 test+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
@@ -40,8 +47,8 @@ test+=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
 for a in "${arm_arches[@]}"; do
     test+=("libglib2.0-dev:$a" "libgtest-dev:$a" "libgmock-dev:$a" "libstdc++6:$a")
     # yxptz view: libsoup's runtime (its development package cannot be
-    # installed for a second architecture; the toolchain files describe it)
-    # and json-glib.
+    # installed for a second architecture; the toolchain files describe it),
+    # and json-glib for the view's tests.
     test+=("libsoup-3.0-0:$a" "libjson-glib-dev:$a")
 done
 

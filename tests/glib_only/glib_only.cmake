@@ -44,7 +44,7 @@ if(rc EQUAL 0)
 endif()
 string(REGEX REPLACE "[ \n]+" " " err "${err}")
 foreach(named "libsoup-3.0 (Debian package libsoup-3.0-dev)"
-              "json-glib-1.0 (Debian package libjson-glib-dev)" "-DYXPTZ_BUILD_VIEW=OFF"
+              "-DYXPTZ_BUILD_VIEW=OFF"
               "-DYXPTZ_BUILD_TOOLS=OFF")
   string(FIND "${err}" "${named}" at)
   if(at EQUAL -1)

@@ -13,8 +13,8 @@ namespace yxptz::view
 
 int run(const ViewOptions &)
 {
-    g_printerr("yxptz view: this yxptz is built without its view; install libsoup-3.0-dev and "
-               "libjson-glib-dev (scripts/setup.sh build) and configure with "
+    g_printerr("yxptz view: this yxptz is built without its view; install libsoup-3.0-dev "
+               "(scripts/setup.sh build) and configure with "
                "-DYXPTZ_BUILD_VIEW=ON\n");
     return 1;
 }
