@@ -84,10 +84,10 @@ void Camera::keep_place()
     // that the camera's state is written only as often as the queue needs.
     QueuePlace place;
     g_autoptr(GError) error = nullptr;
-    if (!session_.queue_request(channel_, YX_PTZ_CONTROL_QUEUE_QUERY_POSITION, &place, &error)) {
-        set_place(NOT_QUEUED);
+    // A failed query (the camera's lock held too long by another process,
+    // say) says nothing of the place: keep it and try again at the next tick.
+    if (!session_.queue_request(channel_, YX_PTZ_CONTROL_QUEUE_QUERY_POSITION, &place, &error))
         return;
-    }
     if (place.pos > 0 && full_poll_time_ > 0 && place.poll_time <= full_poll_time_ / 2)
         session_.queue_request(channel_, YX_PTZ_CONTROL_QUEUE_POLL, &place, nullptr);
     set_place(place);
