@@ -7,6 +7,9 @@
 // safety rules (Host, Origin, methods, malformed requests).
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include "view_test.h"
 #include "yxptz.h"
 
@@ -540,6 +543,31 @@ TEST_F(View, ShutsTheLibraryDownOnSigterm)
     EXPECT_FALSE(Document(yxptz({"status", "--json"})).flag("moving"));
     const std::string text = yxptz({"queue", "request", "--json"});
     EXPECT_TRUE(contains(text, "\"queue_pos\":1")) << text;
+}
+
+// While another process holds the camera's lock, the view waits for it only
+// briefly: a request is refused with the camera's message naming the lock
+// file, and the state still answers at once, instead of a frozen page.
+TEST_F(View, RefusesRequestsWhileAnotherProcessHoldsTheCamerasLock)
+{
+    start_view();
+    const std::string lock_path = dir_ + "/camera.state.lock";
+    const int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << lock_path;
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+
+    const gint64 start = g_get_monotonic_time();
+    const Response refused = post("/api/home", "{}");
+    const Response state = get("/api/state");
+    EXPECT_LT(g_get_monotonic_time() - start, 3 * SECOND) << "the view waited for the lock";
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    EXPECT_TRUE(contains(Document(refused.body).text("error.message"), lock_path)) << refused.body;
+    EXPECT_EQ(state.status, 200);
+
+    flock(fd, LOCK_UN);
+    close(fd);
+    EXPECT_EQ(post("/api/home", "{}").status, 200);
+    EXPECT_EQ(stop_view(), 0);
 }
 
 } // namespace
