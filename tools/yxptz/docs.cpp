@@ -86,9 +86,15 @@ yxptz \- steer the pan, tilt and zoom of a camera
 .SH DESCRIPTION
 .B yxptz
 drives pan, tilt and zoom from the command line through libyxptz. Each run
-starts the library, runs one command as the user group named by the APPNAME
-of its package.conf, and shuts the library down again. A user group, and its
-place in a control queue, lasts as long as one run.
+of a command that steers or asks the camera starts the library, runs the
+command as the user group named by the APPNAME of its package.conf, and
+shuts the library down again; a user group, and its place in a control
+queue, lasts as long as one run.
+.B view
+starts the library itself, as its own user group; built with the virtual
+camera,
+.B sim
+talks to that camera alone.
 .PP
 With
 .BR \-\-json ,
