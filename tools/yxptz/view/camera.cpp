@@ -72,13 +72,12 @@ bool Camera::note(bool ok, GError **error)
 
 void Camera::set_place(const QueuePlace &place)
 {
-    queued_ = place.pos > 0;
-    place_ = queued_ ? place : NOT_QUEUED;
+    place_ = place.pos > 0 ? place : NOT_QUEUED;
 }
 
 void Camera::keep_place()
 {
-    if (!queued_)
+    if (place_.pos <= 0)
         return;
     // A query first, and a poll only when half of the poll time is gone, so
     // that the camera's state is written only as often as the queue needs.
@@ -99,7 +98,7 @@ ViewState Camera::read_state()
     state.channel = channel_;
     state.group = group_name_;
     state.limits = limits_;
-    state.control.queued = queued_;
+    state.control.queued = place_.pos > 0;
     state.control.place = place_;
     state.manual_clock_us = manual_clock_micros();
     if (place_.pos == 1) {

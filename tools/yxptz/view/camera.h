@@ -98,10 +98,9 @@ class Camera
     gint channel_ = 1;
     std::string group_name_;
     Limits limits_;
-    bool queued_ = false;
-    QueuePlace place_{0, -1, -1};
-    gint32 full_poll_time_ = -1; // the poll time a request gave
-    std::string holder_;         // named by the last refusal
+    QueuePlace place_{0, -1, -1}; // pos 0 while not queued
+    gint32 full_poll_time_ = -1;  // the poll time a request gave
+    std::string holder_;          // named by the last refusal
     bool continuous_pan_tilt_ = false;
     bool continuous_zoom_ = false;
     Status last_;
