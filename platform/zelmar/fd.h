@@ -2,12 +2,16 @@
 //
 // SPDX-License-Identifier: MIT
 
-// An open file descriptor owned by one scope (GLib 2.74 has no g_autofd).
+// An open file descriptor owned by one scope (GLib 2.74 has no g_autofd),
+// and whole reads and writes at an offset that go on through EINTR and short
+// counts.
 #ifndef ZELMAR_SIM_FD_H
 #define ZELMAR_SIM_FD_H
 
 #include <cerrno>
+#include <string>
 
+#include <glib.h>
 #include <unistd.h>
 
 namespace zelmar_sim
@@ -28,6 +32,13 @@ struct Fd {
         errno = saved;
     }
 };
+
+// Reads up to `length` bytes at `offset` into `out`, fewer at the end of the
+// file; FALSE with errno set when a read fails.
+bool pread_all(int fd, std::string &out, size_t length, guint64 offset);
+
+// Writes all of `data` at `offset`; FALSE when a write fails.
+bool pwrite_all(int fd, const std::string &data, guint64 offset);
 
 } // namespace zelmar_sim
 

@@ -55,22 +55,10 @@ gboolean read_file_text(const std::string &path, const FileKind &kind, std::stri
     }
     // The size may change under a writer that does not replace the file
     // whole: never more than the limit is read.
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n =
-            pread(file.fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            fail(error, kind.code, "cannot read %s %s: %s", kind.what, name, g_strerror(errno));
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
+    if (!pread_all(file.fd, text, static_cast<size_t>(st.st_size), 0)) {
+        fail(error, kind.code, "cannot read %s %s: %s", kind.what, name, g_strerror(errno));
+        return FALSE;
     }
-    text.resize(done);
     id = file_id(st);
     return TRUE;
 }

@@ -48,41 +48,6 @@ gint64 real_time_us()
     return static_cast<gint64>(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
 }
 
-// Reads up to `length` bytes at `offset`, fewer at the end of the file.
-bool pread_all(int fd, std::string &out, size_t length, guint64 offset)
-{
-    out.resize(length);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n =
-            pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    out.resize(done);
-    return true;
-}
-
-bool pwrite_all(int fd, const std::string &data, guint64 offset)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The live block in the lock file when it follows the state file `follows`.
 // One read takes the header and, but for a large state, the block after it.
 LiveRead read_live(int fd, const FileId &follows, LiveHeader &header, std::string &block,
