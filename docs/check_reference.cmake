@@ -7,12 +7,9 @@
 #
 # Variables: BUILD_DIR, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../tests/install/run_step.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
-                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed:\n${err}")
-endif()
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
 set(doc ${WORK_DIR}/prefix/share/doc/yxptz)
 
 # expect(FILE TEXT WHY): FILE (under the reference) holds TEXT.

@@ -39,11 +39,10 @@ def main(path):
     ns_name = namespace.get("name")
 
     # Functions paired with a record by their names alone.
+    own = {f.get(q("identifier", C)) for f in namespace.findall(q("function"))}
     for record in namespace.findall(q("record")):
         for func in record.findall(q("function")):
-            twin = [f for f in namespace.findall(q("function"))
-                    if f.get(q("identifier", C)) == func.get(q("identifier", C))]
-            if twin:
+            if func.get(q("identifier", C)) in own:
                 record.remove(func)
     for func in namespace.findall(q("function")):
         func.attrib.pop("moved-to", None)

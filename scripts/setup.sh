@@ -31,13 +31,12 @@ build=("${demo[@]}" libsoup-3.0-dev libglib2.0-dev-bin)
 # package's build dependencies (the reference, and the tests it runs unless
 # nocheck); the ARM packages need the cross toolchains of the test set.
 package=("${build[@]}" debhelper dpkg-dev fakeroot lintian build-essential)
-package+=(gi-docgen gobject-introspection libgirepository1.0-dev)
-package+=(libgtest-dev libgmock-dev abigail-tools libjson-glib-dev)
-test=("${package[@]}" libgtest-dev libgmock-dev libbenchmark-dev valgrind binutils clang-format)
-test+=(libjson-glib-dev)  # the view tests read its answers with json-glib
+package+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference (docs target)
+package+=(libgtest-dev libgmock-dev)
+package+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
+package+=(libjson-glib-dev)  # the view tests read its answers with json-glib
+test=("${package[@]}" libbenchmark-dev valgrind binutils clang-format)
 test+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and coverage reports
-test+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference (docs target)
-test+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
 test+=(reuse)  # reuse lint: the licence of every file
 test+=(chromium)  # the view's browser test
 # The ARM trees: Debian's cross compilers, GLib, GoogleTest and the C++ runtime

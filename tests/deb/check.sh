@@ -64,33 +64,35 @@ run_app() {
     echo "deb check: $name: $output"
 }
 
+# Builds the C file $1 into $2 with the packaged pkg-config module $3.
+build_pkgconfig() {
+    mkdir -p "$(dirname "$2")"
+    # shellcheck disable=SC2046 # pkg-config's flags are words
+    cc -std=c99 -Wall -Wextra -Werror "$1" -o "$2" \
+        $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs "$3")
+}
+# Configures and builds the CMake project $1 in $2 against the root.
+build_cmake() {
+    if ! { cmake -S "$1" -B "$2" -DCMAKE_PREFIX_PATH="$sysroot/usr" &&
+        cmake --build "$2"; } >"$2.log" 2>&1; then
+        cat "$2.log"
+        fail "the CMake build of $1 failed"
+    fi
+}
+
 app_source="$root/tests/install/app"
-mkdir -p "$tmp/pkgconfig"
-# shellcheck disable=SC2046 # pkg-config's flags are words
-cc -std=c99 -Wall -Wextra -Werror "$app_source/preset_app.c" -o "$tmp/pkgconfig/preset_app" \
-    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs yxptz)
+build_pkgconfig "$app_source/preset_app.c" "$tmp/pkgconfig/preset_app" yxptz
 run_app pkgconfig "$tmp/pkgconfig/preset_app"
 
-if ! { cmake -S "$app_source" -B "$tmp/cmake" -DCMAKE_PREFIX_PATH="$sysroot/usr" &&
-    cmake --build "$tmp/cmake"; } >"$tmp/cmake.log" 2>&1; then
-    cat "$tmp/cmake.log"
-    fail "the CMake build failed"
-fi
+build_cmake "$app_source" "$tmp/cmake"
 grep -q "yxptz_DIR:PATH=$libdir/cmake/yxptz" "$tmp/cmake/CMakeCache.txt" ||
     fail "CMake found another yxptz package: $(grep yxptz_DIR "$tmp/cmake/CMakeCache.txt")"
 run_app cmake "$tmp/cmake/preset_app"
 
 # The virtual camera's test controls, through pkg-config and CMake.
 sim_source="$root/tests/deb/sim_app"
-mkdir -p "$tmp/sim"
-# shellcheck disable=SC2046 # pkg-config's flags are words
-cc -std=c99 -Wall -Wextra -Werror "$sim_source/sim_app.c" -o "$tmp/sim/pkgconfig" \
-    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs zelmar-sim)
-if ! { cmake -S "$sim_source" -B "$tmp/sim/build" -DCMAKE_PREFIX_PATH="$sysroot/usr" &&
-    cmake --build "$tmp/sim/build"; } >"$tmp/sim.log" 2>&1; then
-    cat "$tmp/sim.log"
-    fail "the CMake build of the test controls failed"
-fi
+build_pkgconfig "$sim_source/sim_app.c" "$tmp/sim/pkgconfig" zelmar-sim
+build_cmake "$sim_source" "$tmp/sim/build"
 for sim in "$tmp/sim/pkgconfig" "$tmp/sim/build/sim_app"; do
     output=$(ZELMAR_SIM_CLOCK=manual LD_LIBRARY_PATH="$libdir" "$sim") || fail "$sim failed: $output"
     [ "$output" = "manual clock: yes" ] || fail "$sim printed: $output"
