@@ -9,7 +9,8 @@
 // button, stops a held-down move on release, points the camera where the
 // overview or the picture is clicked, shows a refusal with the library's
 // message, has nothing axe-core finds wrong, reconnects by itself to a view
-// restarted on its port and after a refused stream, and leaves a screenshot.
+// restarted on its port and after a refused stream, steers as its new
+// stream's client, and leaves a screenshot.
 //
 //   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png] [--run-with "EMULATOR ARGS"]
 import { spawn, execFileSync } from "node:child_process";
@@ -381,6 +382,7 @@ try {
         });
         setTimeout(() => reject(new Error(`the page asked for a stream ${asked} times`)), 10000);
       });
+      askedThrice.catch(() => {}); // awaited below, unless an earlier step fails
       await second.goto(url, { waitUntil: "load" });
       await waitText(second, "link", "reconnecting…", 5000);
       await askedThrice;
