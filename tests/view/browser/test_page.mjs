@@ -374,18 +374,21 @@ try {
     if (streams.length !== 63) throw new Error(`${streams.length} streams were free`);
     const second = await browser.newPage();
     try {
-      // Refused again and again, it keeps asking.
-      let asked = 0;
+      // Refused again and again, it keeps asking, each time a little later
+      // (a quarter second, then half a second: a timer never fires early).
+      const asked = [];
       const askedThrice = new Promise((resolve, reject) => {
         second.on("request", (request) => {
-          if (request.url().endsWith("/api/events") && ++asked === 3) resolve();
+          if (request.url().endsWith("/api/events") && asked.push(Date.now()) === 3) resolve();
         });
-        setTimeout(() => reject(new Error(`the page asked for a stream ${asked} times`)), 10000);
+        setTimeout(() => reject(new Error(`the page asked for a stream ${asked.length} times`)), 10000);
       });
       askedThrice.catch(() => {}); // awaited below, unless an earlier step fails
       await second.goto(url, { waitUntil: "load" });
       await waitText(second, "link", "reconnecting…", 5000);
       await askedThrice;
+      if (asked[2] - asked[1] < 350)
+        throw new Error(`the page asked again after ${asked[1] - asked[0]} ms, then ${asked[2] - asked[1]} ms`);
       if ((await text(second, "pan")) !== "–") throw new Error("a refused page shows a position");
       streams.forEach((socket) => socket.destroy());
       const expected = readoutTexts();
