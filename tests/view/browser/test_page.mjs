@@ -8,20 +8,25 @@
 // follows a move made by another process, sends the camera home with its
 // button, stops a held-down move on release, points the camera where the
 // overview or the picture is clicked, shows a refusal with the library's
-// message, and leaves a screenshot.
+// message, has nothing axe-core finds wrong, reconnects by itself to a view
+// restarted on its port and after a refused stream, steers as its new
+// stream's client, and leaves a screenshot.
 //
 //   node test_page.mjs --yxptz PATH/yxptz [--screenshot FILE.png] [--run-with "EMULATOR ARGS"]
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, accessSync, constants, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, accessSync, constants, readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import process from "node:process";
 
-let puppeteer;
+let puppeteer, axeSource;
 try {
   puppeteer = (await import("puppeteer-core")).default;
+  axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 } catch {
-  console.error("puppeteer-core is missing: run scripts/setup.sh (npm ci in tests/view/browser)");
+  console.error("puppeteer-core or axe-core is missing: run scripts/setup.sh (npm ci in tests/view/browser)");
   process.exit(1);
 }
 
@@ -96,9 +101,10 @@ async function check(name, body) {
   }
 }
 
-function startView() {
+function startView(port = 0) {
   return new Promise((resolve, reject) => {
-    const child = spawn(program, [...programArgs, "view", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
+    const child = spawn(program, [...programArgs, "view", "--port", String(port)],
+                        { env, stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
@@ -109,6 +115,47 @@ function startView() {
     child.on("exit", (code) => reject(new Error(`yxptz view ended (${code}) before its URL`)));
     setTimeout(() => reject(new Error("no URL from yxptz view")), 30000);
   });
+}
+
+// Ends a view with SIGTERM; its exit status, or the signal that ended it.
+async function stopView(child) {
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill("SIGTERM");
+    await new Promise((done) => child.once("exit", done));
+  }
+  return child.exitCode ?? child.signalCode;
+}
+
+// Opens event streams with plain HTTP until the view refuses one; the open
+// ones are held (and read) until they are destroyed.
+async function holdAllStreams(address) {
+  const { hostname, port, host } = new URL(address);
+  const open = [];
+  const askOne = () => new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname);
+    let head = "";
+    socket.setEncoding("utf8");
+    socket.on("error", reject);
+    socket.on("data", (chunk) => {
+      if (head.includes("\r\n")) return;
+      head += chunk;
+      const line = head.split("\r\n")[0];
+      if (head.includes("\r\n")) resolve({ socket, status: Number(line.split(" ")[1]) });
+    });
+    socket.on("close", () => reject(new Error("a stream closed before its answer")));
+    socket.write(`GET /api/events HTTP/1.1\r\nHost: ${host}\r\nAccept: text/event-stream\r\n\r\n`);
+  });
+  for (let tries = 0; tries < 100; tries += 1) {
+    const { socket, status } = await askOne();
+    if (status !== 200) {
+      socket.destroy();
+      if (status !== 503) throw new Error(`a stream was answered ${status}`);
+      return open;
+    }
+    open.push(socket);
+  }
+  open.forEach((socket) => socket.destroy());
+  throw new Error("the view took 100 streams without a refusal");
 }
 
 const text = (page, id) => page.$eval(`#${id}`, (element) => element.textContent);
@@ -128,7 +175,7 @@ for (const [name, pan, tilt] of [["Helipad", "125", "-12"], ["Lighthouse", "60",
   yxptz("preset", "add", name);
 }
 yxptz("move", "abs", "--pan", "37.5", "--tilt", "-8.25", "--zoom", "0.2", "--wait");
-const { child: view, url } = await startView();
+let { child: view, url } = await startView();
 const profile = mkdtempSync(path.join(tmpdir(), "yxptz-chromium-"));
 const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
@@ -183,9 +230,9 @@ try {
   await check("readouts show two decimals of a degree and three of zoom", async () => {
     yxptz("move", "abs", "--pan", "12.34567", "--tilt", "-8.76543", "--zoom", "0.456789", "--wait");
     const expected = readoutTexts();
-    for (const axis of ["pan", "tilt", "zoom"]) await waitText(page, axis, expected[axis]);
-    if (expected.pan !== "12.35" || expected.tilt !== "-8.77")
+    if (expected.pan !== "12.35" || expected.tilt !== "-8.77" || expected.zoom !== "0.457")
       throw new Error(`yxptz status says ${JSON.stringify(statusTexts())}`);
+    for (const axis of ["pan", "tilt", "zoom"]) await waitText(page, axis, expected[axis]);
   });
 
   await check("follows a move by another process within a second", async () => {
@@ -206,6 +253,32 @@ try {
     });
     if (painted.width < 300 || painted.colours < 20)
       throw new Error(`the canvas looks empty (${JSON.stringify(painted)})`);
+  });
+
+  // The controls' cases below run on the page reconnected here.
+  await check("reconnects by itself to the view restarted on its port, a held move with it", async () => {
+    const port = new URL(url).port;
+    await page.focus("#view");
+    await page.keyboard.down("ArrowRight");
+    try {
+      await waitText(page, "moving", "moving", 5000);
+      const ended = await stopView(view);
+      if (ended !== 0) throw new Error(`yxptz view exited with ${ended}`);
+      await waitText(page, "link", "reconnecting…", 5000);
+      // Moved while no view runs: only a whole new state shows it.
+      yxptz("move", "abs", "--pan", "-33.5", "--tilt", "6.25", "--zoom", "0.125", "--wait");
+      ({ child: view, url } = await startView(port));
+      await waitText(page, "link", "live", 10000);
+      // The key is still down: its move goes on under the new stream.
+      await waitText(page, "moving", "moving", 5000);
+    } finally {
+      await page.keyboard.up("ArrowRight");
+    }
+    await waitText(page, "moving", "stopped", 2000);
+    const expected = readoutTexts();
+    for (const axis of ["pan", "tilt", "zoom"]) await waitText(page, axis, expected[axis], 1000);
+    if (!(Number(expected.pan) > -33.5) || expected.tilt !== "6.25" || expected.zoom !== "0.125")
+      throw new Error(`yxptz status says ${JSON.stringify(statusTexts())}`);
   });
 
   await check("the home button sends the camera home", async () => {
@@ -286,13 +359,80 @@ try {
       throw new Error(`the message is "${message}"`);
   });
 
+  await check("axe-core finds no accessibility violation", async () => {
+    // The message and the overview are open: the page with all its parts.
+    await page.evaluate(axeSource);
+    const violations = await page.evaluate(async () =>
+      (await window.axe.run(document)).violations.map((v) =>
+        `${v.id} (${v.nodes.map((node) => node.target.join(" ")).join(", ")}): ${v.help}`));
+    if (violations.length) throw new Error(violations.join("; "));
+  });
+
+  await check("a page refused a stream reconnects once one is free", async () => {
+    const streams = await holdAllStreams(url);
+    // Of the view's 64, the first page holds one, reconnected or not.
+    if (streams.length !== 63) throw new Error(`${streams.length} streams were free`);
+    const second = await browser.newPage();
+    try {
+      // Refused again and again, it keeps asking, each time a little later
+      // (a quarter second, then half a second: a timer never fires early).
+      const asked = [];
+      const askedThrice = new Promise((resolve, reject) => {
+        second.on("request", (request) => {
+          if (request.url().endsWith("/api/events") && asked.push(Date.now()) === 3) resolve();
+        });
+        setTimeout(() => reject(new Error(`the page asked for a stream ${asked.length} times`)), 10000);
+      });
+      askedThrice.catch(() => {}); // awaited below, unless an earlier step fails
+      await second.goto(url, { waitUntil: "load" });
+      await waitText(second, "link", "reconnecting…", 5000);
+      await askedThrice;
+      if (asked[2] - asked[1] < 350)
+        throw new Error(`the page asked again after ${asked[1] - asked[0]} ms, then ${asked[2] - asked[1]} ms`);
+      if ((await text(second, "pan")) !== "–") throw new Error("a refused page shows a position");
+      streams.forEach((socket) => socket.destroy());
+      const expected = readoutTexts();
+      for (const axis of ["pan", "tilt", "zoom"]) await waitText(second, axis, expected[axis], 5000);
+      await waitText(second, "link", "live", 1000);
+    } finally {
+      streams.forEach((socket) => socket.destroy());
+      await second.close();
+    }
+  });
+
   await check("loads nothing from elsewhere and raises no script error", async () => {
     if (problems.length) throw new Error(problems.join("; "));
   });
 
+  // Opened before the first page closes: headless Chromium ends with its
+  // last page.
+  const later = await browser.newPage();
+  // The reconnected page steers as its new stream's client: its move stops
+  // when that stream ends, even where the page's own stop does not arrive.
+  // A pan from -175 reaches the limit at 180 in about 0.7 s (at the test's
+  // time scale); one that stops short of it was stopped by the view.
+  await check("a page that closes mid-move, its stop lost, stops its move", async () => {
+    yxptz("move", "abs", "--pan", "-175", "--wait");
+    await page.bringToFront();
+    await page.focus("#view");
+    const started = page.waitForResponse((response) => response.url().endsWith("/api/continuous"));
+    await page.keyboard.down("ArrowRight");
+    if (!(await started).ok()) throw new Error("the move was refused");
+    // Its requests go nowhere from here on.
+    await page.evaluate(() => { window.fetch = () => new Promise(() => {}); });
+    await page.close();
+    const deadline = Date.now() + 5000;
+    while (yxptz("status").includes("moving  yes")) {
+      if (Date.now() > deadline) throw new Error("still moving 5 s after the page closed");
+    }
+    const { pan } = statusTexts();
+    if (Number(pan) >= 180) throw new Error("the pan ran on to its limit");
+  });
+
   if (screenshot) {
-    await page.click("#message-close");
-    await page.$eval("#preset-name", (input) => { input.value = ""; });
+    const page = later;
+    await page.goto(url, { waitUntil: "load" });
+    await page.click("#overview-panel summary");
     yxptz("move", "abs", "--pan", "20", "--tilt", "-2", "--wait");
     yxptz("preset", "add", "Gate");
     yxptz("move", "abs", "--pan", "39", "--tilt", "-3", "--zoom", "0", "--wait");
@@ -303,9 +443,8 @@ try {
     console.log(`screenshot: ${screenshot}`);
   }
 } finally {
-  await browser.close();
-  view.kill("SIGTERM");
-  await new Promise((done) => view.once("exit", done));
+  if (browser.connected) await browser.close();
+  await stopView(view);
   rmSync(profile, { recursive: true, force: true });
   rmSync(home, { recursive: true, force: true });
 }

@@ -53,17 +53,37 @@
     }
   }
 
+  // The event stream. A browser's EventSource gives up for good when it is
+  // refused (503 while the view has all the streams it takes) and retries
+  // on its own terms otherwise, so the page closes it on any error and opens
+  // a new one itself, after a delay that doubles up to a few seconds and
+  // starts again at its shortest once a stream is up.
+  const RETRY_FIRST_MS = 250;
+  const RETRY_LAST_MS = 4000;
+  let retryMs = RETRY_FIRST_MS;
+
+  function showLink(text, className) {
+    $("link").textContent = text;
+    $("link").className = `badge ${className}`;
+  }
+
   function connect() {
     const events = new EventSource("/api/events");
-    events.addEventListener("open", () => {
-      $("link").textContent = "live";
-      $("link").className = "badge live";
-    });
     events.addEventListener("error", () => {
-      $("link").textContent = "reconnecting…";
-      $("link").className = "badge off";
+      events.close();
+      showLink("reconnecting…", "off");
+      setTimeout(connect, retryMs);
+      retryMs = Math.min(2 * retryMs, RETRY_LAST_MS);
     });
-    events.addEventListener("hello", (event) => { client = JSON.parse(event.data).client; });
+    // Each stream has a client of its own, and its first state is whole.
+    events.addEventListener("hello", (event) => {
+      client = JSON.parse(event.data).client;
+      retryMs = RETRY_FIRST_MS;
+      showLink("live", "live");
+      // The server stopped the held move with the old stream: it goes on
+      // under the new one.
+      if (running) update();
+    });
     events.addEventListener("state", (event) => {
       state = JSON.parse(event.data);
       show();
