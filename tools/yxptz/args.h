@@ -65,9 +65,10 @@ enum class ParseResult { run, help, usage_error };
 
 // Reads argv (argv[0] is the program). run: *command is complete. help:
 // *text is the help (or version) asked for. usage_error: *text is the
-// message, ending with a pointer to the relevant --help.
+// message; the pointer to the relevant --help ("Try 'yxptz move --help'.")
+// goes to *hint, or without hint on a line of its own after the message.
 ParseResult parse_command_line(int argc, const char *const *argv, Command *command,
-                               std::string *text);
+                               std::string *text, std::string *hint = nullptr);
 
 // The help of yxptz itself, of a command with actions, and of one command.
 std::string main_help();

@@ -10,6 +10,21 @@
 #include "args.h"
 #include "run.h"
 
+namespace
+{
+
+// Output that could not be written is a failure too, of help as of a result.
+int written(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "yxptz: cannot write the output\n");
+        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
+    }
+    return status;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
@@ -19,20 +34,15 @@ int main(int argc, char **argv)
 
     yxptz::Command command;
     std::string text;
-    switch (yxptz::parse_command_line(argc, argv, &command, &text)) {
+    std::string hint;
+    switch (yxptz::parse_command_line(argc, argv, &command, &text, &hint)) {
     case yxptz::ParseResult::help:
         std::fputs(text.c_str(), stdout);
-        return yxptz::EXIT_OK;
+        return written(yxptz::EXIT_OK);
     case yxptz::ParseResult::usage_error:
-        return yxptz::report_usage(text, command.json);
+        return yxptz::report_usage(text, hint, command.json);
     case yxptz::ParseResult::run:
         break;
     }
-    const int status = yxptz::run_command(command);
-    // Output that could not be written is a failure too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
-    }
-    return status;
+    return written(yxptz::run_command(command));
 }

@@ -175,6 +175,8 @@ void add_failure(Json &json, const Failure &f)
         json.null("message");
     else
         json.string("message", f.message);
+    if (!f.hint.empty())
+        json.string("hint", f.hint);
     json.end_object();
 }
 

@@ -114,6 +114,7 @@ struct Failure {
     std::string domain;
     gint code = 0;
     bool has_error = false;
+    std::string hint; // a usage error: the pointer to the relevant help
 };
 
 } // namespace yxptz
