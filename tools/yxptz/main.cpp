@@ -7,7 +7,10 @@
 #include <clocale>
 #include <cstdio>
 
+#include <string_view>
+
 #include "args.h"
+#include "completion.h"
 #include "run.h"
 
 namespace
@@ -31,6 +34,14 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     // Progress lines reach a pipe as they happen, not when the command ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // The bash completion's question (yxptz.bash), answered from the command
+    // table alone: no library, no package.conf.
+    if (argc > 1 && std::string_view(argv[1]) == "--completion-helper") {
+        std::fputs(yxptz::completion_text(yxptz::complete({argv + 2, argv + argc})).c_str(),
+                   stdout);
+        return written(yxptz::EXIT_OK);
+    }
 
     yxptz::Command command;
     std::string text;

@@ -212,7 +212,10 @@ const char *const QUEUE_NOTE =
     "A place in a control queue belongs to the command's own user group, which the library "
     "registers at start-up and removes at shut-down, so a place lasts for one command: name "
     "further requests (request, drop, query, poll) after the first to send them in order by "
-    "the same group, as in 'yxptz queue request poll drop'.";
+    "the same group, as in 'yxptz queue request poll drop'. Commands that run at the same "
+    "time share that group and its place, since the library names the group after the APPNAME "
+    "of package.conf and the camera knows an application by that name: one command's drop "
+    "ends the place of the other, and the place lasts until the last of them ends.";
 
 std::span<const CommandSpec> command_table()
 {
