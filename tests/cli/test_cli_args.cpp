@@ -329,10 +329,10 @@ TEST(CommandLine, ReadsAnAbsoluteMove)
                             "--speed=1", "--wait", "--timeout", "2.5"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
     EXPECT_EQ(p.command.action, Action::move_absolute);
-    EXPECT_EQ(p.command.pan, 45 << 16);
-    EXPECT_EQ(p.command.tilt, -0xA8000);
-    EXPECT_EQ(p.command.zoom, 0x8000);
-    EXPECT_EQ(p.command.speed, 0x10000);
+    EXPECT_EQ(p.command.move.pan, 45 << 16);
+    EXPECT_EQ(p.command.move.tilt, -0xA8000);
+    EXPECT_EQ(p.command.move.zoom, 0x8000);
+    EXPECT_EQ(p.command.move.speed, 0x10000);
     EXPECT_TRUE(p.command.wait);
     EXPECT_EQ(p.command.timeout_ms, 2500);
     EXPECT_EQ(p.command.channel, 1);
@@ -344,10 +344,10 @@ TEST(CommandLine, LeavesOutWhatIsNotGiven)
     const Parsed p = parse({"move", "rel", "-t", "0.25", "-u"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
     EXPECT_EQ(p.command.action, Action::move_relative);
-    EXPECT_EQ(p.command.pan, YX_PTZ_MOVEMENT_NO_VALUE);
-    EXPECT_EQ(p.command.zoom, YX_PTZ_MOVEMENT_NO_VALUE);
-    EXPECT_EQ(p.command.tilt, 0x4000);
-    EXPECT_TRUE(p.command.unitless);
+    EXPECT_EQ(p.command.move.pan, YX_PTZ_MOVEMENT_NO_VALUE);
+    EXPECT_EQ(p.command.move.zoom, YX_PTZ_MOVEMENT_NO_VALUE);
+    EXPECT_EQ(p.command.move.tilt, 0x4000);
+    EXPECT_TRUE(p.command.move.unitless);
 }
 
 TEST(CommandLine, TakesCommonOptionsBeforeOrAfterTheCommand)
@@ -358,7 +358,7 @@ TEST(CommandLine, TakesCommonOptionsBeforeOrAfterTheCommand)
     EXPECT_EQ(p.command.channel, 2);
     EXPECT_FALSE(p.command.all_channels);
     EXPECT_TRUE(p.command.json);
-    EXPECT_TRUE(p.command.unitless);
+    EXPECT_TRUE(p.command.move.unitless);
     EXPECT_TRUE(p.command.native_zoom);
 
     p = parse({"-c", "2", "info", "-c", "3"});
@@ -375,7 +375,7 @@ TEST(CommandLine, ReadsTheOtherCommands)
     Parsed p = parse({"move", "cont", "--pan", "-0.5", "--for", "1.5"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
     EXPECT_EQ(p.command.action, Action::move_continuous);
-    EXPECT_EQ(p.command.pan, -0x8000);
+    EXPECT_EQ(p.command.move.pan, -0x8000);
     EXPECT_EQ(p.command.duration_ms, 1500);
 
     p = parse({"stop", "--zoom"});
@@ -403,7 +403,7 @@ TEST(CommandLine, ReadsTheOtherCommands)
 
     p = parse({"home", "--speed", "0.25"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
-    EXPECT_EQ(p.command.speed, 0x4000);
+    EXPECT_EQ(p.command.move.speed, 0x4000);
 
     EXPECT_EQ(parse({"demo"}).command.action, Action::demo);
 }
