@@ -136,6 +136,12 @@ of the prefix it is installed in (in a build tree, the package.conf beside
 the binary); the view reads
 .I yxptz\-view.conf
 beside it.
+.TP
+.B G_MESSAGES_DEBUG
+.B yxpackage
+(or
+.BR all ,
+among other log domains) shows how the package.conf was found and read
 .PP
 The virtual camera (the stand\-in libzelmar.so.1 of libyxptz) reads:
 .TP
