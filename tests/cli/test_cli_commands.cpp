@@ -275,7 +275,8 @@ TEST_F(Command, MovesAndReportsThePosition)
 {
     std::string out = ok(
         {"move", "abs", "--pan", "30", "--tilt", "-15", "--zoom", "0.5", "--speed", "1", "--wait"});
-    EXPECT_TRUE(contains(out, "absolute move on channel 1: pan 30 degrees, tilt -15 degrees"))
+    EXPECT_TRUE(g_str_has_prefix(out.c_str(), "absolute move on channel 1: pan 30 degrees, tilt "
+                                              "-15 degrees, zoom 0.5, speed 1\n"))
         << out;
     EXPECT_TRUE(contains(out, "stopped after")) << out;
 

@@ -117,6 +117,7 @@ TEST(Completion, TellsTheScriptHowToInsertPresetNames)
         {{"preset", "goto", "--speed", ""}, ""},
         {{"preset", "goto", "--sp"}, "--speed\n"},
         {{"move", "abs", "--pan", "=", ""}, ""},
+        {{"preset", "goto", "--channel", "=", ""}, ""},
         {{"yxptz-unknown", ""}, ""},
     };
     for (const auto &c : cases) {
