@@ -55,6 +55,14 @@ expect "yxptz view --" "--channel --json --help --bind --port --request-timeout 
 expect "yxptz view --port " ""
 expect "yxptz sim " "advance time"
 
+# The question itself: the words on standard output, nothing else.
+answer=$(yxptz --completion-helper preset g 2>&1)
+status=$?
+if [[ $answer != goto || $status != 0 ]]; then
+    echo "yxptz --completion-helper preset g: '$answer', exit status $status"
+    failures=$((failures + 1))
+fi
+
 # Preset names, asked of the camera: a stand-in for yxptz that answers
 # 'preset list --names' (on channel 2 with other names), one that is slow,
 # and one that fails.

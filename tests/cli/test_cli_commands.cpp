@@ -299,8 +299,10 @@ TEST_F(Command, MovesAndReportsThePosition)
     EXPECT_TRUE(contains(out, "(native)")) << out;
     EXPECT_TRUE(contains(out, "moving  no")) << out;
 
-    // The camera clamps at its limits.
-    ok({"move", "abs", "--tilt", "45", "--wait"});
+    // The camera clamps at its limits. Its own speed goes without saying.
+    out = ok({"move", "abs", "--tilt", "45", "--wait"});
+    EXPECT_TRUE(g_str_has_prefix(out.c_str(), "absolute move on channel 1: tilt 45 degrees\n"))
+        << out;
     EXPECT_EQ(json_number(ok({"status", "--json"}), "tilt"), 20);
 
     ok({"home", "--speed", "1", "--wait"});
