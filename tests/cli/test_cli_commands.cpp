@@ -305,7 +305,8 @@ TEST_F(Command, MovesAndReportsThePosition)
         << out;
     EXPECT_EQ(json_number(ok({"status", "--json"}), "tilt"), 20);
 
-    ok({"home", "--speed", "1", "--wait"});
+    out = ok({"home", "--speed", "1", "--wait"});
+    EXPECT_TRUE(g_str_has_prefix(out.c_str(), "channel 1 going home at speed 1\n")) << out;
     out = ok({"status", "--json"});
     EXPECT_EQ(json_number(out, "pan"), 0);
     EXPECT_EQ(json_number(out, "tilt"), 0);

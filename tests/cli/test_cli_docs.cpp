@@ -108,6 +108,7 @@ TEST(Completion, TellsTheScriptHowToInsertPresetNames)
         {{"preset", "goto", ""}, "presets - - -\n"},
         {{"-c", "2", "preset", "set", "fr"}, "presets 2 - -\n"},
         {{"preset", "goto", "--channel", "=", "3", ""}, "presets 3 - -\n"},
+        {{"--channel", "=", "5", "preset", "goto", ""}, "presets 5 - -\n"},
         {{"preset", "goto", "--channel=4", ""}, "presets 4 - -\n"},
         {{"preset", "remove", "--name", ""}, "presets - name -\n"},
         {{"preset", "goto", "--", ""}, "presets - - dashes\n"},

@@ -278,6 +278,14 @@ TEST(PackageConf, DebugMessagesNameTheFileAndTheReason)
         EXPECT_EQ(messages[0], "reading " + c.path + " (named by YX_PACKAGE_CONF)");
         EXPECT_EQ(messages[1].substr(0, c.reason.size()), c.reason);
     }
+    if (geteuid() != 0) { // root reads any file
+        TempFile unreadable("APPNAME=x\n");
+        ASSERT_EQ(g_chmod(unreadable.path().c_str(), 0), 0);
+        const std::vector<std::string> messages = debug_messages(unreadable.path(), "APPNAME");
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1].rfind("cannot read " + unreadable.path() + ": ", 0), 0u)
+            << messages[1];
+    }
     g_unsetenv("YX_PACKAGE_CONF");
     const std::vector<std::string> beside = debug_messages("", "APPNAME");
     ASSERT_FALSE(beside.empty());
