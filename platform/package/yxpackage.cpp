@@ -17,6 +17,8 @@
 #include "yxpackage.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,33 @@
 
 namespace
 {
+
+// Whether G_MESSAGES_DEBUG names this library's log domain (or "all"). A
+// GLib test program otherwise shows every debug message as a comment of
+// its output, which would add these to every test of an application.
+bool debug_wanted()
+{
+    const gchar *domains = g_getenv("G_MESSAGES_DEBUG");
+    if (domains == nullptr)
+        return false;
+    g_auto(GStrv) words = g_strsplit_set(domains, " ,", -1);
+    for (gchar **word = words; *word != nullptr; ++word) {
+        if (std::strcmp(*word, G_LOG_DOMAIN) == 0 || std::strcmp(*word, "all") == 0)
+            return true;
+    }
+    return false;
+}
+
+// A debug message of the lookup, only when asked for.
+G_GNUC_PRINTF(1, 2) void debug(const char *format, ...)
+{
+    if (!debug_wanted())
+        return;
+    va_list args;
+    va_start(args, format);
+    g_logv(G_LOG_DOMAIN, G_LOG_LEVEL_DEBUG, format, args);
+    va_end(args);
+}
 
 // Larger files are refused rather than read; no package.conf comes near it.
 constexpr goffset MAX_FILE_SIZE = 16 * 1024 * 1024;
@@ -35,18 +64,18 @@ std::string conf_path()
 {
     const gchar *env = g_getenv("YX_PACKAGE_CONF");
     if (env != nullptr && *env != '\0') {
-        g_debug("reading %s (named by YX_PACKAGE_CONF)", env);
+        debug("reading %s (named by YX_PACKAGE_CONF)", env);
         return env;
     }
     g_autoptr(GError) error = nullptr;
     g_autofree gchar *exe = g_file_read_link("/proc/self/exe", &error);
     if (exe == nullptr) {
-        g_debug("no package.conf: the running executable is unknown: %s", error->message);
+        debug("no package.conf: the running executable is unknown: %s", error->message);
         return {};
     }
     g_autofree gchar *dir = g_path_get_dirname(exe);
     g_autofree gchar *path = g_build_filename(dir, "package.conf", nullptr);
-    g_debug("reading %s (beside the running executable)", path);
+    debug("reading %s (beside the running executable)", path);
     return path;
 }
 
@@ -58,30 +87,30 @@ bool read_text(const std::string &path, std::string &text)
     if (path.empty())
         return false;
     if (g_stat(path.c_str(), &st) != 0) {
-        g_debug("cannot read %s: %s", path.c_str(), g_strerror(errno));
+        debug("cannot read %s: %s", path.c_str(), g_strerror(errno));
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        g_debug("cannot read %s: not a regular file", path.c_str());
+        debug("cannot read %s: not a regular file", path.c_str());
         return false;
     }
     if (st.st_size > MAX_FILE_SIZE) {
-        g_debug("cannot read %s: larger than 16 MiB", path.c_str());
+        debug("cannot read %s: larger than 16 MiB", path.c_str());
         return false;
     }
     g_autoptr(GError) error = nullptr;
     g_autofree gchar *contents = nullptr;
     gsize length = 0;
     if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        g_debug("cannot read %s: %s", path.c_str(), error->message);
+        debug("cannot read %s: %s", path.c_str(), error->message);
         return false;
     }
     if (static_cast<goffset>(length) > MAX_FILE_SIZE) {
-        g_debug("cannot read %s: larger than 16 MiB", path.c_str());
+        debug("cannot read %s: larger than 16 MiB", path.c_str());
         return false;
     }
     if (!g_utf8_validate_len(contents, length, nullptr)) {
-        g_debug("cannot read %s: not text (a NUL byte or invalid UTF-8)", path.c_str());
+        debug("cannot read %s: not text (a NUL byte or invalid UTF-8)", path.c_str());
         return false;
     }
     text.assign(contents, length);
@@ -305,17 +334,17 @@ extern "C" __attribute__((visibility("default"))) gboolean yx_package_get(const 
     std::string found;
     switch (lookup(text, key, found)) {
     case Lookup::missing:
-        g_debug("%s: no assignment to %s that the shell would make", path.c_str(), key);
+        debug("%s: no assignment to %s that the shell would make", path.c_str(), key);
         return FALSE;
     case Lookup::expands:
-        g_debug("%s: the value of %s needs expansion ($ or `) and is not known without running "
-                "the file",
-                path.c_str(), key);
+        debug("%s: the value of %s needs expansion ($ or `) and is not known without running "
+              "the file",
+              path.c_str(), key);
         return FALSE;
     case Lookup::found:
         break;
     }
-    g_debug("%s: %s is \"%s\"", path.c_str(), key, found.c_str());
+    debug("%s: %s is \"%s\"", path.c_str(), key, found.c_str());
     // Interned strings live as long as the process and may be handed to any
     // thread; the caller must not free them.
     *value = const_cast<gchar *>(g_intern_string(found.c_str()));

@@ -5,6 +5,7 @@
 // The parts of the yxptz command that need no library: decimal conversion
 // and the reading of the command line.
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "args.h"
 #include "decimal.h"
 #include "fixed.h"
+#include "json.h"
 #include "text.h"
 #include "values.h"
 
@@ -327,10 +329,10 @@ TEST(CommandLine, ReadsAnAbsoluteMove)
                             "--speed=1", "--wait", "--timeout", "2.5"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
     EXPECT_EQ(p.command.action, Action::move_absolute);
-    EXPECT_EQ(p.command.pan, 45 << 16);
-    EXPECT_EQ(p.command.tilt, -0xA8000);
-    EXPECT_EQ(p.command.zoom, 0x8000);
-    EXPECT_EQ(p.command.speed, 0x10000);
+    EXPECT_EQ(p.command.move.pan, 45 << 16);
+    EXPECT_EQ(p.command.move.tilt, -0xA8000);
+    EXPECT_EQ(p.command.move.zoom, 0x8000);
+    EXPECT_EQ(p.command.move.speed, 0x10000);
     EXPECT_TRUE(p.command.wait);
     EXPECT_EQ(p.command.timeout_ms, 2500);
     EXPECT_EQ(p.command.channel, 1);
@@ -342,10 +344,10 @@ TEST(CommandLine, LeavesOutWhatIsNotGiven)
     const Parsed p = parse({"move", "rel", "-t", "0.25", "-u"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
     EXPECT_EQ(p.command.action, Action::move_relative);
-    EXPECT_EQ(p.command.pan, YX_PTZ_MOVEMENT_NO_VALUE);
-    EXPECT_EQ(p.command.zoom, YX_PTZ_MOVEMENT_NO_VALUE);
-    EXPECT_EQ(p.command.tilt, 0x4000);
-    EXPECT_TRUE(p.command.unitless);
+    EXPECT_EQ(p.command.move.pan, YX_PTZ_MOVEMENT_NO_VALUE);
+    EXPECT_EQ(p.command.move.zoom, YX_PTZ_MOVEMENT_NO_VALUE);
+    EXPECT_EQ(p.command.move.tilt, 0x4000);
+    EXPECT_TRUE(p.command.move.unitless);
 }
 
 TEST(CommandLine, TakesCommonOptionsBeforeOrAfterTheCommand)
@@ -356,7 +358,7 @@ TEST(CommandLine, TakesCommonOptionsBeforeOrAfterTheCommand)
     EXPECT_EQ(p.command.channel, 2);
     EXPECT_FALSE(p.command.all_channels);
     EXPECT_TRUE(p.command.json);
-    EXPECT_TRUE(p.command.unitless);
+    EXPECT_TRUE(p.command.move.unitless);
     EXPECT_TRUE(p.command.native_zoom);
 
     p = parse({"-c", "2", "info", "-c", "3"});
@@ -373,7 +375,7 @@ TEST(CommandLine, ReadsTheOtherCommands)
     Parsed p = parse({"move", "cont", "--pan", "-0.5", "--for", "1.5"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
     EXPECT_EQ(p.command.action, Action::move_continuous);
-    EXPECT_EQ(p.command.pan, -0x8000);
+    EXPECT_EQ(p.command.move.pan, -0x8000);
     EXPECT_EQ(p.command.duration_ms, 1500);
 
     p = parse({"stop", "--zoom"});
@@ -401,7 +403,7 @@ TEST(CommandLine, ReadsTheOtherCommands)
 
     p = parse({"home", "--speed", "0.25"});
     ASSERT_EQ(p.result, ParseResult::run) << p.text;
-    EXPECT_EQ(p.command.speed, 0x4000);
+    EXPECT_EQ(p.command.move.speed, 0x4000);
 
     EXPECT_EQ(parse({"demo"}).command.action, Action::demo);
 }
@@ -443,7 +445,7 @@ TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
     } cases[] = {
         {{}, "missing command", "Try 'yxptz --help'."},
         {{"frobnicate"}, "unknown command 'frobnicate'", "Try 'yxptz --help'."},
-        {{"--bogus", "info"}, "Unknown option --bogus", "Try 'yxptz --help'."},
+        {{"--bogus", "info"}, "unknown option --bogus", "Try 'yxptz --help'."},
         {{"move"}, "'move' needs one of: abs, rel, cont", "Try 'yxptz move --help'."},
         {{"move", "spin"}, "unknown action 'spin' of 'move'", "Try 'yxptz move --help'."},
         {{"move", "abs"}, "give at least one of --pan, --tilt and --zoom", "yxptz move abs"},
@@ -453,7 +455,7 @@ TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
         {{"move", "abs", "--zoom", "-0.1"}, "--zoom: -0.1 is out of range (0 to 1)", ""},
         {{"move", "rel", "--zoom", "-1.1"}, "--zoom: -1.1 is out of range (-1 to 1)", ""},
         {{"move", "abs", "--tilt", "1", "--speed", "2"}, "--speed: 2 is out of range", ""},
-        {{"move", "abs", "--pan"}, "Missing argument for --pan", ""},
+        {{"move", "abs", "--pan"}, "missing argument for --pan", ""},
         {{"move", "cont", "--pan", "0"}, "every speed is 0", "yxptz move cont"},
         {{"move", "cont", "--pan", "1", "--for", "0"}, "--for: 0 is out of range", ""},
         {{"status", "--channel", "0"}, "--channel: 0 is out of range", "Try 'yxptz status"},
@@ -461,7 +463,7 @@ TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
         {{"-c", "-1", "info"}, "--channel: -1 is out of range", ""},
         {{"-c", "one", "info"}, "--channel: 'one' is not a whole number", ""},
         {{"-c", "2147483648", "info"}, "out of range", ""},
-        {{"status", "--bogus"}, "Unknown option --bogus", "Try 'yxptz status --help'."},
+        {{"status", "--bogus"}, "unknown option --bogus", "Try 'yxptz status --help'."},
         {{"info", "extra"}, "unexpected argument 'extra'", ""},
         {{"preset", "add"}, "missing NAME", "Try 'yxptz preset add --help'."},
         {{"preset", "add", "a", "b"}, "unexpected argument 'b'", ""},
@@ -481,20 +483,21 @@ TEST(CommandLine, RefusesBadInputWithAPointerToHelp)
         {{"presets", "list"}, "unknown command 'presets' (did you mean 'preset'?)", ""},
         {{"hlp"}, "unknown command 'hlp' (did you mean 'help'?)", ""},
         {{"stat"}, "unknown command 'stat' (did you mean 'status'?)", ""},
-        {{"st"}, "unknown command 'st'\nTry", ""}, // status or stop
+        {{"st"}, "unknown command 'st'\nTry", ""},     // status or stop
+        {{"xxfo"}, "unknown command 'xxfo'\nTry", ""}, // two edits from info: too far
         {{"move", "ab"}, "unknown action 'ab' of 'move' (did you mean 'abs'?)", ""},
         {{"preset", "remvoe", "x"}, "(did you mean 'remove'?)", "yxptz preset --help"},
         {{"queue", "request", "pol"}, "unknown request 'pol' (did you mean 'poll'?)", ""},
         {{"move", "abs", "--spede", "1"},
-         "Unknown option --spede (did you mean '--speed'?)",
+         "unknown option --spede (did you mean '--speed'?)",
          "Try 'yxptz move abs --help'."},
         {{"move", "abs", "--pan", "-1", "--tlit=2"}, "--tlit=2 (did you mean '--tilt'?)", ""},
         {{"move", "abs", "-p", "-1", "--unitles"}, "--unitles (did you mean '--unitless'?)", ""},
         {{"--jsno", "info"},
-         "Unknown option --jsno (did you mean '--json'?)",
+         "unknown option --jsno (did you mean '--json'?)",
          "Try 'yxptz --help'."},
         {{"--verison"}, "(did you mean '--version'?)", ""},
-        {{"status", "--frobnicate"}, "Unknown option --frobnicate\nTry", ""},
+        {{"status", "--frobnicate"}, "unknown option --frobnicate\nTry", ""},
     };
     for (const auto &c : cases) {
         const Parsed p = parse(c.args);
@@ -610,9 +613,9 @@ TEST(CommandLine, QuotesArgumentsSafelyInMessages)
           "ab"},
          "unknown request 'gr\\x7fab'"},
         {{"info", "new\nline\\"}, "unexpected argument 'new\\nline\\\\'"},
-        {{"status", "--bo\x1bgus"}, "Unknown option --bo\\egus"},
+        {{"status", "--bo\x1bgus"}, "unknown option --bo\\egus"},
         {{huge_option.c_str(), "info"},
-         "Unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…"},
+         "unknown option --aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…"},
         {{"preset", "add", "x\xc2\x85y"}, "the preset name contains a control character"},
         {{"preset", "set",
           "\xc2\x9b"
@@ -640,6 +643,27 @@ TEST(CommandLine, QuotesArgumentsSafelyInMessages)
         const Parsed p = parse({"preset", "add", name});
         EXPECT_EQ(p.result, ParseResult::run) << p.text;
     }
+}
+
+// Every C0 and C1 control character and DEL is a \u escape in a JSON string;
+// the characters beside the C1 range are not.
+TEST(Json, EscapesEveryControlCharacter)
+{
+    for (gunichar c = 0; c <= 0xA0; ++c) {
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        char utf8[8] = {};
+        const gint length = g_unichar_to_utf8(c, utf8);
+        const std::string quoted = json_quote("<" + std::string(utf8, length) + ">");
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        const std::string expected = c == '\n'   ? "\\n"
+                                     : c == '\t' ? "\\t"
+                                     : c == 0xA0 ? "\xc2\xa0"
+                                                 : escape;
+        EXPECT_EQ(quoted, "\"<" + expected + ">\"") << c;
+    }
+    EXPECT_EQ(json_quote("a\xff"), "\"a\xef\xbf\xbd\""); // not UTF-8: U+FFFD
 }
 
 TEST(Text, EscapesCutsAndMeasures)

@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +83,35 @@ std::string read_fd(int fd)
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// Whether process pid has the file at path open.
+bool has_open(GPid pid, const std::string &path)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
+    bool found = false;
+    while (const gchar *name = d && !found ? g_dir_read_name(d) : nullptr) {
+        gchar *target = g_file_read_link((dir + "/" + name).c_str(), nullptr);
+        found = target && path == target;
+        g_free(target);
+    }
+    if (d)
+        g_dir_close(d);
+    return found;
+}
+
+// Polls done every few milliseconds for at most ten seconds.
+template <typename Done>
+bool eventually(Done done)
+{
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        g_usleep(3000);
+    }
+    return true;
 }
 
 // text as a JSON string, for the messages of these tests (line breaks,
@@ -155,6 +186,35 @@ class Command : public ::testing::Test
         return command::run_sync(argv.get(), envp.get());
     }
 
+    // Runs yxptz with args to its end, its standard output to out_fd (or
+    // kept when -1), setup called in the child before it starts.
+    Outcome run_with(const std::vector<std::string> &args, int out_fd,
+                     GSpawnChildSetupFunc setup = nullptr, gpointer data = nullptr)
+    {
+        Argv argv = command_line(args);
+        Argv envp(environment({}));
+        Outcome result;
+        GPid pid = 0;
+        int out = -1;
+        int err = -1;
+        g_autoptr(GError) error = nullptr;
+        if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.get(), envp.get(),
+                                              G_SPAWN_DO_NOT_REAP_CHILD, setup, data, -1, out_fd,
+                                              -1, nullptr, nullptr, 0, &pid, nullptr,
+                                              out_fd < 0 ? &out : nullptr, &err, &error)) {
+            ADD_FAILURE() << error->message;
+            return result;
+        }
+        if (out >= 0)
+            result.out = read_fd(out);
+        result.err = read_fd(err);
+        int wait_status = 0;
+        waitpid(pid, &wait_status, 0);
+        g_spawn_close_pid(pid);
+        result.status = exit_status(wait_status);
+        return result;
+    }
+
     // Runs a command that must succeed and returns its standard output.
     std::string ok(const std::vector<std::string> &args)
     {
@@ -215,7 +275,8 @@ TEST_F(Command, MovesAndReportsThePosition)
 {
     std::string out = ok(
         {"move", "abs", "--pan", "30", "--tilt", "-15", "--zoom", "0.5", "--speed", "1", "--wait"});
-    EXPECT_TRUE(contains(out, "absolute move on channel 1: pan 30 degrees, tilt -15 degrees"))
+    EXPECT_TRUE(g_str_has_prefix(out.c_str(), "absolute move on channel 1: pan 30 degrees, tilt "
+                                              "-15 degrees, zoom 0.5, speed 1\n"))
         << out;
     EXPECT_TRUE(contains(out, "stopped after")) << out;
 
@@ -225,6 +286,12 @@ TEST_F(Command, MovesAndReportsThePosition)
     EXPECT_NEAR(json_number(out, "zoom"), 0.5, 0.0001);
     EXPECT_TRUE(contains(out, "\"moving\":false")) << out;
 
+    // A timeout of 0 waits for as long as the move takes.
+    out = ok({"move", "abs", "--unitless", "--pan", "0.25", "--wait", "--timeout", "0"});
+    EXPECT_TRUE(contains(out, "stopped after")) << out;
+    EXPECT_EQ(json_number(ok({"status", "--json"}), "pan"), 90); // a quarter turn
+    ok({"move", "abs", "--pan", "30", "--wait"});
+
     ok({"move", "rel", "--pan", "-0.125", "--unitless", "--wait"}); // by -45 degrees
     out = ok({"status", "--unitless", "--native-zoom"});
     EXPECT_TRUE(contains(out, "pan     -0.04167\n")) << out; // -15 / 360
@@ -232,11 +299,14 @@ TEST_F(Command, MovesAndReportsThePosition)
     EXPECT_TRUE(contains(out, "(native)")) << out;
     EXPECT_TRUE(contains(out, "moving  no")) << out;
 
-    // The camera clamps at its limits.
-    ok({"move", "abs", "--tilt", "45", "--wait"});
+    // The camera clamps at its limits. Its own speed goes without saying.
+    out = ok({"move", "abs", "--tilt", "45", "--wait"});
+    EXPECT_TRUE(g_str_has_prefix(out.c_str(), "absolute move on channel 1: tilt 45 degrees\n"))
+        << out;
     EXPECT_EQ(json_number(ok({"status", "--json"}), "tilt"), 20);
 
-    ok({"home", "--speed", "1", "--wait"});
+    out = ok({"home", "--speed", "1", "--wait"});
+    EXPECT_TRUE(g_str_has_prefix(out.c_str(), "channel 1 going home at speed 1\n")) << out;
     out = ok({"status", "--json"});
     EXPECT_EQ(json_number(out, "pan"), 0);
     EXPECT_EQ(json_number(out, "tilt"), 0);
@@ -251,6 +321,16 @@ TEST_F(Command, RunsAndStopsContinuousMoves)
     out = ok({"status", "--json"});
     EXPECT_TRUE(contains(out, "\"moving\":false")) << out;
     EXPECT_GT(json_number(out, "pan"), 0);
+
+    // A tilt alone is stopped too. Slow enough that the tilt is far from its
+    // limit when the stop comes, however late.
+    write_file(config_, std::string(CAMERA_CONFIG) + "\n[channel 1]\nmax_tilt_speed = 1\n");
+    ok({"move", "cont", "--tilt", "-0.5", "--for", "0.3"});
+    out = ok({"status", "--json"});
+    EXPECT_TRUE(contains(out, "\"moving\":false")) << out;
+    EXPECT_LT(json_number(out, "tilt"), 0) << out;
+    EXPECT_GT(json_number(out, "tilt"), -90) << out;
+    write_file(config_, CAMERA_CONFIG);
 
     // Without --for the move runs on after the command, until a stop.
     ok({"move", "cont", "--pan", "-0.02"});
@@ -383,6 +463,11 @@ TEST_F(Command, SendsTheFourQueueRequests)
 {
     std::string out = ok({"queue", "request"});
     EXPECT_TRUE(contains(out, "queue request on channel 1\n  queue_pos        1\n")) << out;
+    // The holder of control: no time to wait, the full poll time.
+    out = ok({"--json", "queue", "request"});
+    EXPECT_EQ(json_number(out, "queue_pos"), 1) << out;
+    EXPECT_EQ(json_number(out, "time_to_pos_one"), 0) << out;
+    EXPECT_EQ(json_number(out, "poll_time"), 60) << out;
 
     // One group sends them all, in order.
     out = ok({"queue", "request", "query", "poll", "drop", "query", "--json"});
@@ -414,6 +499,14 @@ TEST_F(Command, ReportsLibraryAndServiceErrors)
     EXPECT_EQ(r.err, "yxptz: home: motor jammed (YXPTZError code 6)\n");
     EXPECT_EQ(r.out, "{\"error\":{\"operation\":\"home\",\"domain\":\"YXPTZError\",\"code\":6,"
                      "\"message\":\"motor jammed\"}}\n");
+
+    // A C1 control character in a message, whatever its source, is an
+    // escape in the JSON (U+009B starts a terminal control sequence).
+    r = run({"home", "--json"}, {"ZELMAR_SIM_FAIL=zelmar_goto_home=a\xc2\x80"
+                                 "b\xc2\x9b"
+                                 "31mc\xc2\x9f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "\"message\":\"a\\u0080b\\u009b31mc\\u009f\"")) << r.out;
 
     // A failure without a message still fails.
     r = run({"stop"}, {"ZELMAR_SIM_FAIL=zelmar_move_ptz_ext"});
@@ -449,7 +542,7 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
          "Try 'yxptz preset remove --help'.\n"},
         {{"queue"},
          "yxptz: 'queue' needs one of: request, drop, query, poll\nTry 'yxptz queue --help'.\n"},
-        {{"status", "--speed", "1"}, "yxptz: Unknown option --speed\nTry 'yxptz status --help'.\n"},
+        {{"status", "--speed", "1"}, "yxptz: unknown option --speed\nTry 'yxptz status --help'.\n"},
         // Escaped, and a C1 control character is refused like the others.
         {{"move", "abs", "--pan", "1\x1b[2J"},
          "yxptz: --pan: '1\\e[2J' is not a decimal number\nTry 'yxptz move abs --help'.\n"},
@@ -473,17 +566,21 @@ TEST_F(Command, RefusesBadInputAndChangesNothing)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(snapshot(), before);
 
-        // With --json, anywhere on the line, the same as the error object.
+        // With --json, anywhere on the line, the same as the error object,
+        // the pointer to the help a member of its own.
         std::vector<std::string> args = c.args;
         args.push_back("--json");
         const Outcome json = run(args);
-        std::string message = std::string(c.message).substr(7); // without "yxptz: "
-        message.pop_back();
+        const std::string text = std::string(c.message).substr(7); // without "yxptz: "
+        const std::size_t hint = text.rfind("\nTry '");
+        ASSERT_NE(hint, std::string::npos);
         EXPECT_EQ(json.status, 2);
         EXPECT_EQ(json.err, c.message);
         EXPECT_EQ(json.out, "{\"error\":{\"operation\":\"usage\",\"domain\":null,\"code\":null,"
                             "\"message\":" +
-                                json_string(message) + "}}\n");
+                                json_string(text.substr(0, hint)) + ",\"hint\":" +
+                                json_string(text.substr(hint + 1, text.size() - hint - 2)) +
+                                "}}\n");
         EXPECT_EQ(snapshot(), before);
     }
 
@@ -621,6 +718,84 @@ TEST_F(Command, HangUpAndClosedPipeEndTheCommandCleanly)
     }
 }
 
+// A hang-up ends a wait for the camera's lock as SIGTERM does: at once, with
+// 130, however long the camera would wait.
+TEST_F(Command, HangUpEndsAWaitForTheLock)
+{
+    ok({"status"});
+    const std::string lock = state_ + ".lock";
+    const int held = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Argv argv = command_line({"status"});
+    Argv envp(environment({"ZELMAR_SIM_LOCK_TIMEOUT=20"}));
+    GPid pid = 0;
+    GError *error = nullptr;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv.get(), envp.get(),
+                              static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD |
+                                                       G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                       G_SPAWN_STDERR_TO_DEV_NULL),
+                              nullptr, nullptr, &pid, &error))
+        << error->message;
+    EXPECT_TRUE(eventually([&] { return has_open(pid, lock); }));
+    const gint64 begun = g_get_monotonic_time();
+    kill(pid, SIGHUP);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    g_spawn_close_pid(pid);
+    close(held);
+    EXPECT_EQ(exit_status(wait_status), 130);
+    EXPECT_LT(g_get_monotonic_time() - begun, 10 * G_USEC_PER_SEC); // not the 20 s
+}
+
+// Beyond the file size limit a preset change fails with a message rather
+// than killing the command, and leaves the state file as it was.
+TEST_F(Command, FileSizeLimitFailsAPresetChange)
+{
+    // With two presets stored, the lock file has room for a third: only
+    // the state file grows.
+    ok({"preset", "add", "kept"});
+    ok({"preset", "add", "also kept"});
+    const std::string before = read_file(state_);
+    struct rlimit limit = {before.size(), before.size()};
+    const Outcome r = run_with(
+        {"preset", "add", "one more"}, -1,
+        [](gpointer data) { setrlimit(RLIMIT_FSIZE, static_cast<struct rlimit *>(data)); }, &limit);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "yxptz: preset add: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, g_strerror(EFBIG))) << r.err;
+    EXPECT_EQ(read_file(state_), before);
+    EXPECT_EQ(snapshot().find(".tmp"), std::string::npos) << snapshot();
+    EXPECT_EQ(ok({"preset", "list", "--names"}), "kept\nalso kept\n");
+}
+
+// Output that cannot be written fails the command, whatever it shows.
+TEST_F(Command, OutputThatCannotBeWrittenFails)
+{
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"--version"}, {"help", "move"}, {"move", "abs", "--help"}, {"status"}}) {
+        SCOPED_TRACE(args[0]);
+        const Outcome r = run_with(args, full);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "yxptz: cannot write the output\n");
+    }
+    close(full);
+}
+
+// On a manual clock, time moves by exactly what is asked, to the
+// microsecond: 0.000249 s is not cut to 0.000248 on the way.
+TEST_F(Command, AdvancesAManualClockToTheMicrosecond)
+{
+    const std::vector<std::string> manual{"ZELMAR_SIM_CLOCK=manual"};
+    Outcome r = run({"sim", "advance", "0.000249"}, manual);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "camera time 0.000249 s (advanced 0.000249 s)\n");
+    r = run({"sim", "time"}, manual);
+    EXPECT_EQ(r.out, "0.000249\n") << r.err;
+}
+
 TEST_F(Command, ConcurrentProcessesLoseNoPreset)
 {
     constexpr int COUNT = 20;
@@ -691,6 +866,17 @@ TEST_F(Command, DemoToursTheLibrary)
           "8. Shut-down"})
         EXPECT_TRUE(contains(out, part)) << part << "\n" << out;
     EXPECT_FALSE(contains(ok({"preset", "list"}), "yxptz demo"));
+    // In a pipe, every wait ends with the line of the camera at rest.
+    gchar **text_lines = g_strsplit(out.c_str(), "\n", -1);
+    int waits = 0;
+    for (gchar **line = text_lines + 1; *line; ++line) {
+        if (g_str_has_prefix(*line, "   reached ") || g_str_has_prefix(*line, "   at rest at ")) {
+            ++waits;
+            EXPECT_TRUE(g_str_has_suffix(line[-1], "  stopped")) << line[-1] << "\n" << out;
+        }
+    }
+    g_strfreev(text_lines);
+    EXPECT_EQ(waits, 5) << out;
 
     // One object per step.
     out = ok({"demo", "--json"});

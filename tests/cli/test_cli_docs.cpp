@@ -2,18 +2,18 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The man page and the bash completion as the build makes them: every row of
-// the command table, and every option of each, is in both.
+// The man page as the build makes it and the words the bash completion
+// offers: every row of the command table, and every option of each, is in
+// both.
 #include <algorithm>
-#include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "completion.h"
 #include "table.h"
 
 using namespace yxptz;
@@ -33,26 +33,6 @@ std::string read_file(const char *path)
 std::string words_of(const CommandSpec &spec)
 {
     return command_name(spec).substr(6);
-}
-
-// The words of the completion's case for one command: the line
-//     "move abs") options="--channel …" [words="…"] ;;
-std::set<std::string> completion_words(const std::string &script, const std::string &key,
-                                       const char *list)
-{
-    const auto at = script.find("    \"" + key + "\") ");
-    if (at == std::string::npos)
-        return {};
-    const std::string line = script.substr(at, script.find('\n', at) - at);
-    const auto start = line.find(std::string(list) + "=\"");
-    if (start == std::string::npos)
-        return {};
-    const auto from = start + std::strlen(list) + 2;
-    std::set<std::string> words;
-    std::istringstream split(line.substr(from, line.find('"', from) - from));
-    for (std::string word; split >> word;)
-        words.insert(word);
-    return words;
 }
 
 std::set<std::string> long_options(Opt options)
@@ -88,29 +68,65 @@ TEST(ManPage, DescribesEveryCommandAndOption)
     }
     for (const char *common : {"\\-\\-channel", "\\-\\-json", "\\-\\-help", "\\-\\-version"})
         EXPECT_NE(man.find(common), std::string::npos) << common;
+    EXPECT_NE(man.find(".SH SEE ALSO\n.BR yxptz\\-virtual\\-camera (7)"), std::string::npos);
 }
 
 // What the completion offers is tried in bash by completion_test.sh; here,
-// that its cases hold every row of the table with its options.
-TEST(Completion, HoldsEveryCommandAndItsOptions)
+// that it offers every row of the table with its options.
+TEST(Completion, OffersEveryCommandAndItsOptions)
 {
-    const std::string script = read_file(YXPTZ_COMPLETION);
-    ASSERT_FALSE(script.empty()) << YXPTZ_COMPLETION;
-    std::vector<std::string> first;
+    std::set<std::string> first;
     for (const CommandSpec &spec : command_table()) {
         SCOPED_TRACE(words_of(spec));
-        if (std::find(first.begin(), first.end(), spec.word) == first.end())
-            first.push_back(spec.word);
-        EXPECT_EQ(completion_words(script, words_of(spec), "options"),
-                  long_options(spec.options | COMMON_OPTIONS));
+        first.insert(spec.word);
+        std::vector<std::string> typed{spec.word};
         if (spec.action_word) {
-            EXPECT_NE(script.find(std::string(spec.word) + ") words=\""), std::string::npos);
+            typed.push_back(spec.action_word);
+            const std::vector<std::string> actions = complete({spec.word, ""}).words;
+            EXPECT_NE(std::find(actions.begin(), actions.end(), spec.action_word), actions.end());
         }
+        typed.push_back("--");
+        const std::vector<std::string> options = complete(typed).words;
+        EXPECT_EQ(std::set<std::string>(options.begin(), options.end()),
+                  long_options(spec.options | COMMON_OPTIONS));
+        typed.back() = "";
+        EXPECT_EQ(complete(typed).presets, spec.positional == Positional::preset);
     }
-    std::string line = "words=\"";
-    for (const std::string &word : first)
-        line += word + " ";
-    EXPECT_NE(script.find(line + "help\""), std::string::npos) << line;
+    first.insert("help");
+    const std::vector<std::string> words = complete({""}).words;
+    EXPECT_EQ(std::set<std::string>(words.begin(), words.end()), first);
+}
+
+// The preset names' context: the channel, and what the line holds already
+// that changes how a name must be inserted.
+TEST(Completion, TellsTheScriptHowToInsertPresetNames)
+{
+    const struct {
+        std::vector<std::string> typed;
+        const char *text;
+    } cases[] = {
+        {{"preset", "goto", ""}, "presets - - -\n"},
+        {{"-c", "2", "preset", "set", "fr"}, "presets 2 - -\n"},
+        {{"preset", "goto", "--channel", "=", "3", ""}, "presets 3 - -\n"},
+        {{"--channel", "=", "5", "preset", "goto", ""}, "presets 5 - -\n"},
+        {{"preset", "goto", "--channel=4", ""}, "presets 4 - -\n"},
+        {{"preset", "remove", "--name", ""}, "presets - name -\n"},
+        {{"preset", "goto", "--", ""}, "presets - - dashes\n"},
+        {{"preset", "goto", "--", "-"}, "presets - - dashes\n"},
+        {{"preset", "goto", "gate", ""}, ""},
+        {{"help", "preset", "goto", ""}, ""},
+        {{"preset", "goto", "--speed", ""}, ""},
+        {{"preset", "goto", "--sp"}, "--speed\n"},
+        {{"move", "abs", "--pan", "=", ""}, ""},
+        {{"preset", "goto", "--channel", "=", ""}, ""},
+        {{"yxptz-unknown", ""}, ""},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const std::string &word : c.typed)
+            line += "'" + word + "' ";
+        EXPECT_EQ(completion_text(complete(c.typed)), c.text) << line;
+    }
 }
 
 // Every variable that the command, the package reader and the virtual

@@ -48,8 +48,8 @@ bool in(YXPTZFixed value, Range range)
 void check_command(const Command &c)
 {
     FUZZ_CHECK(c.channel >= 1, "channel %d", c.channel);
-    FUZZ_CHECK(in(c.speed, SPEED), "speed %d", c.speed);
-    for (YXPTZFixed v : {c.pan, c.tilt, c.zoom})
+    FUZZ_CHECK(in(c.move.speed, SPEED), "speed %d", c.move.speed);
+    for (YXPTZFixed v : {c.move.pan, c.move.tilt, c.move.zoom})
         FUZZ_CHECK(v == YX_PTZ_MOVEMENT_NO_VALUE || in(v, PAN_TILT_DEGREES), "a value of %d", v);
     FUZZ_CHECK(c.timeout_ms >= 0 && c.timeout_ms <= MAX_SECONDS * 1000, "timeout %lld",
                static_cast<long long>(c.timeout_ms));

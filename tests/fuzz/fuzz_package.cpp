@@ -40,6 +40,8 @@ const gchar *lookup(const std::string &contents, const char *key)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     g_setenv("YX_PACKAGE_CONF", fuzz::path_of("package.conf").c_str(), TRUE);
+    // The reader tells its reasons only when asked.
+    g_setenv("G_MESSAGES_DEBUG", "yxpackage", TRUE);
     g_log_set_handler("yxpackage", G_LOG_LEVEL_DEBUG, keep_reason, nullptr);
     return 0;
 }

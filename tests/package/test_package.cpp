@@ -231,9 +231,15 @@ TEST(PackageConf, ValuesOutliveTheFile)
     EXPECT_STREQ(first, "first");
 }
 
-// The debug messages of one lookup, in order.
-std::vector<std::string> debug_messages(const std::string &path, const char *key)
+// The debug messages of one lookup, in order, with G_MESSAGES_DEBUG set to
+// domains (nullptr: unset).
+std::vector<std::string> debug_messages(const std::string &path, const char *key,
+                                        const char *domains = "yxpackage")
 {
+    if (domains)
+        g_setenv("G_MESSAGES_DEBUG", domains, TRUE);
+    else
+        g_unsetenv("G_MESSAGES_DEBUG");
     std::vector<std::string> messages;
     const guint handler = g_log_set_handler(
         "yxpackage", G_LOG_LEVEL_DEBUG,
@@ -243,6 +249,7 @@ std::vector<std::string> debug_messages(const std::string &path, const char *key
         &messages);
     get_from(path, key);
     g_log_remove_handler("yxpackage", handler);
+    g_unsetenv("G_MESSAGES_DEBUG");
     return messages;
 }
 
@@ -271,11 +278,37 @@ TEST(PackageConf, DebugMessagesNameTheFileAndTheReason)
         EXPECT_EQ(messages[0], "reading " + c.path + " (named by YX_PACKAGE_CONF)");
         EXPECT_EQ(messages[1].substr(0, c.reason.size()), c.reason);
     }
+    if (geteuid() != 0) { // root reads any file
+        TempFile unreadable("APPNAME=x\n");
+        ASSERT_EQ(g_chmod(unreadable.path().c_str(), 0), 0);
+        const std::vector<std::string> messages = debug_messages(unreadable.path(), "APPNAME");
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1].rfind("cannot read " + unreadable.path() + ": ", 0), 0u)
+            << messages[1];
+    }
     g_unsetenv("YX_PACKAGE_CONF");
     const std::vector<std::string> beside = debug_messages("", "APPNAME");
     ASSERT_FALSE(beside.empty());
     EXPECT_NE(beside[0].find("/package.conf (beside the running executable)"), std::string::npos)
         << beside[0];
+}
+
+// Only asked for: a test program of an application shows no debug lines of
+// the lookup unless G_MESSAGES_DEBUG names the domain or all.
+TEST(PackageConf, DebugMessagesOnlyWhenAskedFor)
+{
+    TempFile conf("APPNAME=app\n");
+    const struct {
+        const char *domains;
+        std::size_t count;
+    } cases[] = {
+        {nullptr, 0},     {"", 0},    {"other", 0},           {"yxpackage-extra", 0},
+        {"yxpackage", 2}, {"all", 2}, {"other yxpackage", 2}, {"other,yxpackage", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.domains ? c.domains : "(unset)");
+        EXPECT_EQ(debug_messages(conf.path(), "APPNAME", c.domains).size(), c.count);
+    }
 }
 
 TEST(PackageConf, ConcurrentLookups)

@@ -109,9 +109,16 @@ std::string context_help(GOptionContext *context, const std::string &name)
     return help;
 }
 
-ParseResult usage(std::string *text, const std::string &message, const std::string &command)
+// A usage error: its message, and the pointer to the help of command.
+struct Usage {
+    std::string *text;
+    std::string *hint;
+};
+
+ParseResult usage(const Usage &to, const std::string &message, const std::string &command)
 {
-    *text = message + "\nTry '" + command + " --help'.";
+    *to.text = message;
+    *to.hint = "Try '" + command + " --help'.";
     return ParseResult::usage_error;
 }
 
@@ -181,6 +188,9 @@ bool parse_strv(GOptionContext *context, const std::vector<GOptionEntry> &entrie
     if (g_option_context_parse_strv(context, strv, &error))
         return true;
     *message = excerpt(error->message, PARSER_MESSAGE_CHARS);
+    // The parser's messages begin with a capital; the command's own do not.
+    if (!message->empty())
+        (*message)[0] = g_ascii_tolower((*message)[0]);
     if (g_error_matches(error, G_OPTION_ERROR, G_OPTION_ERROR_UNKNOWN_OPTION)) {
         std::vector<std::string> known;
         for (const GOptionEntry &entry : entries)
@@ -256,8 +266,9 @@ bool read_positionals(const CommandSpec &spec, const std::vector<std::string> &p
 }
 
 ParseResult parse_command(const CommandSpec &spec, const std::vector<std::string> &args,
-                          const RawOptions &global, Command *command, std::string *text)
+                          const RawOptions &global, Command *command, const Usage &error)
 {
+    std::string *text = error.text;
     const std::string name = command_name(spec);
     RawOptions raw;
     std::vector<GOptionEntry> entries;
@@ -265,7 +276,7 @@ ParseResult parse_command(const CommandSpec &spec, const std::vector<std::string
     g_auto(GStrv) strv = make_strv(name, args);
     std::string message;
     if (!parse_strv(context, entries, &strv, &message))
-        return usage(text, message, name);
+        return usage(error, message, name);
     if (raw.flags[index_of(option(Opt::help))]) {
         *text = context_help(context, name);
         return ParseResult::help;
@@ -291,13 +302,13 @@ ParseResult parse_command(const CommandSpec &spec, const std::vector<std::string
     const std::size_t channel = index_of(option(Opt::channel));
     const gchar *channel_text = raw.values[channel] ? raw.values[channel] : global.values[channel];
     if (channel_text && !option(Opt::channel).read("channel", channel_text, command, &message))
-        return usage(text, message, name);
+        return usage(error, message, name);
     if (global.flags[index_of(option(Opt::json))])
         command->json = true;
     if (!read_options(spec.options | Opt::json, raw, command, &message) ||
         !read_positionals(spec, positionals, command, &message) ||
         (spec.check && !spec.check(command, &message)))
-        return usage(text, message, name);
+        return usage(error, message, name);
     return ParseResult::run;
 }
 
@@ -374,9 +385,12 @@ std::string command_help(const CommandSpec &spec)
     return context_help(context, command_name(spec));
 }
 
-ParseResult parse_command_line(int argc, const char *const *argv, Command *command,
-                               std::string *text)
+namespace
 {
+
+ParseResult parse_line(int argc, const char *const *argv, Command *command, const Usage &error)
+{
+    std::string *text = error.text;
     *command = Command{};
     // Whether the answer is JSON is known even of a command line that is
     // wrong, so that a usage error comes out as JSON too.
@@ -399,7 +413,7 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
     g_auto(GStrv) strv = make_strv(argc > 0 ? argv[0] : "yxptz", rest);
     std::string message;
     if (!parse_strv(context, entries, &strv, &message))
-        return usage(text, message, "yxptz");
+        return usage(error, message, "yxptz");
     if (global.version) {
         *text = std::string("yxptz ") + YXPTZ_VERSION + "\n";
         return ParseResult::help;
@@ -418,7 +432,7 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
             *text = main_help();
             return ParseResult::help;
         }
-        return usage(text, "missing command", "yxptz");
+        return usage(error, "missing command", "yxptz");
     }
 
     const std::string word = args[0];
@@ -429,7 +443,7 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
                 *text = group_help(word);
                 return ParseResult::help;
             }
-            return usage(text, quote(word) + " needs one of: " + action_list(word),
+            return usage(error, quote(word) + " needs one of: " + action_list(word),
                          "yxptz " + word);
         }
         action_word = args[1];
@@ -441,11 +455,11 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
             std::vector<std::string> words{"help"};
             for (const CommandSpec &one : command_table())
                 words.emplace_back(one.word);
-            return usage(text, "unknown command " + quote(word) + did_you_mean(word, words),
+            return usage(error, "unknown command " + quote(word) + did_you_mean(word, words),
                          "yxptz");
         }
         return usage(
-            text,
+            error,
             "unknown action " + quote(action_word) + " of " + quote(word) +
                 did_you_mean(action_word, actions_of(word), " (one of: " + action_list(word) + ")"),
             "yxptz " + word);
@@ -456,7 +470,21 @@ ParseResult parse_command_line(int argc, const char *const *argv, Command *comma
     }
 
     args.erase(args.begin(), args.begin() + (spec->action_word ? 2 : 1));
-    return parse_command(*spec, args, global, command, text);
+    return parse_command(*spec, args, global, command, error);
+}
+
+} // namespace
+
+ParseResult parse_command_line(int argc, const char *const *argv, Command *command,
+                               std::string *text, std::string *hint)
+{
+    std::string own_hint;
+    std::string *to = hint ? hint : &own_hint;
+    to->clear();
+    const ParseResult result = parse_line(argc, argv, command, Usage{text, to});
+    if (result == ParseResult::usage_error && !hint)
+        *text += "\n" + own_hint;
+    return result;
 }
 
 } // namespace yxptz

@@ -24,18 +24,16 @@ struct Command {
     bool all_channels = true; // info without --channel
     bool json = false;
 
-    // Moves: positions (absolute, relative) or speeds (continuous), 16.16;
-    // YX_PTZ_MOVEMENT_NO_VALUE leaves a motion out.
-    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed speed = 0;     // unit-less; 0 is the camera's default speed
-    bool unitless = false;    // pan and tilt unit-less (1.0 is 360 degrees)
+    // Moves: positions (absolute, relative) or, for a continuous move,
+    // speeds in pan, tilt and zoom; the speed of home and preset goto. Its
+    // unitless also makes info and status show pan and tilt unit-less.
+    Move move;
     bool native_zoom = false; // status: the service's own zoom value
     gint64 duration_ms = -1;  // move cont: stop after this long; -1 runs on
     bool wait = false;        // moves: wait until the camera stops
 
-    // wait, and moves with --wait
+    // wait and moves with --wait: how long to wait; wait alone takes an
+    // interval (the moves look at the camera every 200 ms)
     gint64 timeout_ms = 60000; // 0 waits for ever
     gint64 interval_ms = 200;
 
@@ -65,9 +63,10 @@ enum class ParseResult { run, help, usage_error };
 
 // Reads argv (argv[0] is the program). run: *command is complete. help:
 // *text is the help (or version) asked for. usage_error: *text is the
-// message, ending with a pointer to the relevant --help.
+// message; the pointer to the relevant --help ("Try 'yxptz move --help'.")
+// goes to *hint, or without hint on a line of its own after the message.
 ParseResult parse_command_line(int argc, const char *const *argv, Command *command,
-                               std::string *text);
+                               std::string *text, std::string *hint = nullptr);
 
 // The help of yxptz itself, of a command with actions, and of one command.
 std::string main_help();

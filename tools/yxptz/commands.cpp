@@ -31,21 +31,9 @@ int finish_wait(const Session &session, const Command &command, Output &out, con
     WaitDisplay display;
     display.target = target;
     WaitProgress last;
-    g_autoptr(GError) error = nullptr;
-    const WaitEnd end = wait_until_still(
-        session, command.channel, options,
-        [&](const WaitProgress &progress) { out.waiting(progress, display); }, &last, &error);
-    out.wait_ended();
-    switch (end) {
-    case WaitEnd::failed:
-        return out.fail("wait", error);
-    case WaitEnd::timed_out:
-        return out.fail("wait", "still moving after " + format_seconds(last.elapsed_ms) + " s");
-    case WaitEnd::interrupted:
-        return out.fail("wait", std::string("interrupted"), EXIT_INTERRUPTED);
-    case WaitEnd::stopped:
-        break;
-    }
+    const int waited = show_wait(session, command.channel, options, display, "wait", out, &last);
+    if (waited != EXIT_OK)
+        return waited;
     move->stopped = Stopped{last.elapsed_ms, last.at};
     return EXIT_OK;
 }
@@ -62,21 +50,12 @@ bool moves(YXPTZFixed speed)
     return speed != 0 && speed != YX_PTZ_MOVEMENT_NO_VALUE;
 }
 
-Move move_of(const Command &command)
-{
-    return Move{command.pan, command.tilt, command.zoom, command.speed, command.unitless};
-}
-
 MoveResult result_of(const Command &command, MoveKind kind)
 {
     MoveResult move;
     move.channel = command.channel;
     move.kind = kind;
-    move.pan = command.pan;
-    move.tilt = command.tilt;
-    move.zoom = command.zoom;
-    move.speed = command.speed;
-    move.unitless = command.unitless;
+    move.move = command.move;
     move.preset = command.preset;
     return move;
 }
@@ -115,7 +94,7 @@ int channel_info(const Session &session, const Command &command, gint channel, O
         info->reason = error->message;
         return EXIT_OK;
     }
-    if (!session.limits(channel, command.unitless, &info->limits, &error))
+    if (!session.limits(channel, command.move.unitless, &info->limits, &error))
         return out.fail("limits" + which, error);
     if (!session.field_of_view(channel, &info->fov, &error))
         return out.fail("field of view" + which, error);
@@ -131,7 +110,7 @@ int show_info(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
     InfoResult info;
-    info.unitless = command.unitless;
+    info.unitless = command.move.unitless;
     info.channels = session.channel_count(&error);
     if (info.channels < 0)
         return out.fail("channel count", error);
@@ -153,11 +132,12 @@ int show_status(Session &session, const Command &command, Output &out)
 {
     StatusResult result;
     result.channel = command.channel;
-    result.unitless = command.unitless;
+    result.unitless = command.move.unitless;
     result.native_zoom = command.native_zoom;
     Status status;
     g_autoptr(GError) error = nullptr;
-    if (!session.status(command.channel, command.unitless, command.native_zoom, &status, &error))
+    if (!session.status(command.channel, command.move.unitless, command.native_zoom, &status,
+                        &error))
         return out.fail("status", error);
     if (!session.moving(command.channel, &result.moving, &error))
         return out.fail("moving flag", error);
@@ -170,8 +150,8 @@ int move(Session &session, const Command &command, Output &out)
 {
     const bool relative = command.action == Action::move_relative;
     g_autoptr(GError) error = nullptr;
-    const bool moved = relative ? session.move_relative(command.channel, move_of(command), &error)
-                                : session.move_absolute(command.channel, move_of(command), &error);
+    const bool moved = relative ? session.move_relative(command.channel, command.move, &error)
+                                : session.move_absolute(command.channel, command.move, &error);
     if (!moved)
         return out.fail(relative ? "relative move" : "absolute move", error);
     MoveResult move = result_of(command, relative ? MoveKind::relative : MoveKind::absolute);
@@ -180,9 +160,10 @@ int move(Session &session, const Command &command, Output &out)
     // Where an absolute move heads, in the degrees the progress shows.
     Target target;
     if (!relative) {
-        target.pan = command.unitless ? degrees_of_turns(command.pan) : command.pan;
-        target.tilt = command.unitless ? degrees_of_turns(command.tilt) : command.tilt;
-        target.zoom = command.zoom;
+        const Move &to = command.move;
+        target.pan = to.unitless ? degrees_of_turns(to.pan) : to.pan;
+        target.tilt = to.unitless ? degrees_of_turns(to.tilt) : to.tilt;
+        target.zoom = to.zoom;
     }
     const int waited = finish_wait(session, command, out, relative ? nullptr : &target, &move);
     if (waited != EXIT_OK)
@@ -194,7 +175,8 @@ int move(Session &session, const Command &command, Output &out)
 int move_continuous(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
-    if (!session.move_continuous(command.channel, Speeds{command.pan, command.tilt, command.zoom},
+    const Move &speeds = command.move;
+    if (!session.move_continuous(command.channel, Speeds{speeds.pan, speeds.tilt, speeds.zoom},
                                  &error))
         return out.fail("continuous move", error);
     MoveResult move = result_of(command, MoveKind::continuous);
@@ -206,8 +188,8 @@ int move_continuous(Session &session, const Command &command, Output &out)
 
     // Stopped also when interrupted, so that the camera does not run on.
     const bool slept = pause_ms(command.duration_ms);
-    const bool pan_tilt = moves(command.pan) || moves(command.tilt);
-    if (!session.stop_continuous(command.channel, pan_tilt, moves(command.zoom), &error))
+    const bool pan_tilt = moves(speeds.pan) || moves(speeds.tilt);
+    if (!session.stop_continuous(command.channel, pan_tilt, moves(speeds.zoom), &error))
         return out.fail("stop", error);
     if (!slept)
         return out.fail("continuous move", std::string("interrupted"), EXIT_INTERRUPTED);
@@ -228,7 +210,7 @@ int stop(Session &session, const Command &command, Output &out)
 int home(Session &session, const Command &command, Output &out)
 {
     g_autoptr(GError) error = nullptr;
-    if (!session.go_home(command.channel, command.speed, &error))
+    if (!session.go_home(command.channel, command.move.speed, &error))
         return out.fail("home", error);
     MoveResult move = result_of(command, MoveKind::home);
     out.progress(move);
@@ -279,7 +261,7 @@ int preset_goto(Session &session, const Command &command, Output &out)
     Target target;
     const bool known = command.wait && !command.json && preset_target(session, command, &target);
     g_autoptr(GError) error = nullptr;
-    if (!session.go_to_preset(command.channel, command.preset, command.speed, &error))
+    if (!session.go_to_preset(command.channel, command.preset, command.move.speed, &error))
         return out.fail("preset goto", error);
     MoveResult move = result_of(command, MoveKind::preset);
     out.progress(move);

@@ -56,21 +56,9 @@ class Demo
         display.plain_every_ms = 500;
         display.target = target;
         WaitProgress last;
-        g_autoptr(GError) error = nullptr;
-        const WaitEnd end = wait_until_still(
-            session_, channel_, options,
-            [&](const WaitProgress &progress) { out_.waiting(progress, display); }, &last, &error);
-        out_.wait_ended();
-        switch (end) {
-        case WaitEnd::failed:
-            return out_.fail("wait", error);
-        case WaitEnd::timed_out:
-            return out_.fail("wait", "the camera is still moving after 60 s", EXIT_FAILED);
-        case WaitEnd::interrupted:
-            return out_.fail("demo", "interrupted", EXIT_INTERRUPTED);
-        case WaitEnd::stopped:
-            break;
-        }
+        const int waited = show_wait(session_, channel_, options, display, "demo", out_, &last);
+        if (waited != EXIT_OK)
+            return waited;
         *final = last.at;
         out_.note(std::string(verb) + " " + describe_position(*final) + " after " +
                   format_seconds(last.elapsed_ms) + " s");

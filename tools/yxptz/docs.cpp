@@ -4,9 +4,7 @@
 
 #include "table.h"
 
-#include <algorithm>
 #include <string_view>
-#include <vector>
 
 namespace yxptz
 {
@@ -89,7 +87,8 @@ drives pan, tilt and zoom from the command line through libyxptz. Each run
 of a command that steers or asks the camera starts the library, runs the
 command as the user group named by the APPNAME of its package.conf, and
 shuts the library down again; a user group, and its place in a control
-queue, lasts as long as one run.
+queue, lasts as long as one run, and runs at the same time share them (see
+CONTROL QUEUE).
 .B view
 starts the library itself, as its own user group; built with the virtual
 camera,
@@ -137,6 +136,12 @@ of the prefix it is installed in (in a build tree, the package.conf beside
 the binary); the view reads
 .I yxptz\-view.conf
 beside it.
+.TP
+.B G_MESSAGES_DEBUG
+.B yxpackage
+(or
+.BR all ,
+among other log domains) shows how the package.conf was found and read
 .PP
 The virtual camera (the stand\-in libzelmar.so.1 of libyxptz) reads:
 .TP
@@ -197,34 +202,11 @@ yxptz preset add gate; yxptz preset goto gate \-\-wait
 yxptz \-\-json preset list
 yxptz queue request poll drop
 .EE
+.SH SEE ALSO
+.BR yxptz\-virtual\-camera (7),
+the virtual camera's settings, variables, failures, clock, lock file and
+preset numbering.
 )";
-
-// The words of a list, separated by spaces.
-std::string words(const std::vector<std::string> &list)
-{
-    std::string text;
-    for (const std::string &word : list)
-        text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
-// "abs, rel" as "abs rel"
-std::string spaced(std::string list)
-{
-    for (std::size_t at = list.find(", "); at != std::string::npos; at = list.find(", "))
-        list.replace(at, 2, " ");
-    return list;
-}
-
-std::vector<std::string> option_words(Opt options)
-{
-    std::vector<std::string> list;
-    for (const OptionSpec &spec : option_table()) {
-        if (has(options, spec.id))
-            list.push_back(std::string("--") + spec.name);
-    }
-    return list;
-}
 
 } // namespace
 
@@ -245,122 +227,6 @@ std::string man_page()
         text += man_command(spec);
     text += ".SH CONTROL QUEUE\n" + roff(QUEUE_NOTE) + "\n";
     return text + MAN_TAIL;
-}
-
-std::string bash_completion()
-{
-    std::vector<std::string> first_words;
-    std::vector<std::string> grouped;
-    std::vector<std::string> valued;
-    for (const OptionSpec &spec : option_table()) {
-        if (!spec.arg)
-            continue;
-        for (std::string word : {spec.short_name ? std::string("-") + spec.short_name : "",
-                                 std::string("--") + spec.name}) {
-            if (!word.empty() && std::find(valued.begin(), valued.end(), word) == valued.end())
-                valued.push_back(word);
-        }
-    }
-    std::string group_cases;
-    std::string command_cases;
-    for (const CommandSpec &spec : command_table()) {
-        const bool new_word = first_words.empty() || first_words.back() != spec.word;
-        if (new_word)
-            first_words.push_back(spec.word);
-        if (spec.action_word && new_word) {
-            grouped.push_back(spec.word);
-            group_cases += std::string("            ") + spec.word + ") words=\"" +
-                           spaced(action_list(spec.word)) + "\" ;;\n";
-        }
-        std::string line = "    \"" + command_name(spec).substr(6) + "\") options=\"" +
-                           words(option_words(spec.options | COMMON_OPTIONS)) + "\"";
-        if (spec.positional == Positional::requests)
-            line += " words=\"" + spaced(action_list(spec.word)) + "\"";
-        if (spec.positional == Positional::preset)
-            line += " presets=1";
-        command_cases += line + " ;;\n";
-    }
-    first_words.push_back("help");
-
-    return std::string("# bash completion for yxptz ") + YXPTZ_VERSION +
-           ", made from its command table\n"
-           "\n"
-           "# The names of the presets that begin with what is typed ($3), asked of\n"
-           "# the camera as 'yxptz preset list' does, quoted for the shell; nothing\n"
-           "# when the camera does not answer within a second.\n"
-           "_yxptz_presets()\n"
-           "{\n"
-           "    local command=${1/#\\~/$HOME} typed=$3 name quoted\n"
-           "    typed=${typed#[\\\"\\']}\n"
-           "    typed=${typed//\\\\/}\n"
-           "    local -a args=(preset list --names)\n"
-           "    [[ -n $2 ]] && args=(--channel \"$2\" \"${args[@]}\")\n"
-           "    while IFS= read -r name; do\n"
-           "        [[ $name == \"$typed\"* ]] || continue\n"
-           "        printf -v quoted %q \"$name\"\n"
-           "        COMPREPLY+=(\"$quoted\")\n"
-           "    done < <(timeout -k 0.5 1 \"$command\" \"${args[@]}\" 2>/dev/null)\n"
-           "}\n"
-           "\n"
-           "_yxptz()\n"
-           "{\n"
-           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-           "    local valued=\" " +
-           words(valued) +
-           " \"\n"
-           "    local word= action= channel= helping= given=0 w i\n"
-           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-           "        w=${COMP_WORDS[i]}\n"
-           "        if [[ $valued == *\" $w \"* ]]; then\n"
-           "            # bash splits --channel=2 into three words.\n"
-           "            i=$((i + 1))\n"
-           "            [[ ${COMP_WORDS[i]} == = ]] && i=$((i + 1))\n"
-           "            [[ $w == -c || $w == --channel ]] && channel=${COMP_WORDS[i]}\n"
-           "        elif [[ $w == --channel=* ]]; then\n"
-           "            channel=${w#--channel=}\n"
-           "        elif [[ $w == help && -z $word ]]; then\n"
-           "            helping=1\n"
-           "        elif [[ $w == -* ]]; then\n"
-           "            :\n"
-           "        elif [[ -z $word ]]; then\n"
-           "            word=$w\n"
-           "        elif [[ -z $action ]]; then\n"
-           "            action=$w\n"
-           "        else\n"
-           "            given=$((given + 1))\n"
-           "        fi\n"
-           "    done\n"
-           "    COMPREPLY=()\n"
-           "    [[ $valued == *\" $prev \"* ]] && return\n"
-           "    local key=$word words= presets= options=\"--channel --json --help\"\n"
-           "    if [[ -z $word ]]; then\n"
-           "        words=\"" +
-           words(first_words) +
-           "\"\n"
-           "        options+=\" --version\"\n"
-           "    elif [[ \" " +
-           words(grouped) +
-           " \" == *\" $word \"* ]]; then\n"
-           "        if [[ -z $action ]]; then\n"
-           "            case $word in\n" +
-           group_cases +
-           "            esac\n"
-           "        else\n"
-           "            key=\"$word $action\"\n"
-           "        fi\n"
-           "    fi\n"
-           "    case $key in\n" +
-           command_cases +
-           "    esac\n"
-           "    if [[ $cur == -* ]]; then\n"
-           "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-           "    elif [[ -n $presets && -z $helping && $given == 0 ]]; then\n"
-           "        _yxptz_presets \"${COMP_WORDS[0]}\" \"$channel\" \"$cur\"\n"
-           "    else\n"
-           "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-           "    fi\n"
-           "}\n"
-           "complete -F _yxptz yxptz\n";
 }
 
 } // namespace yxptz

@@ -40,6 +40,8 @@ void catch_interrupts()
     // still stops a timed move and shuts the library down (its group with it).
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaction(signal_number, &action, nullptr);
+    // A state file written beyond `ulimit -f` fails with EFBIG instead.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool interrupted()

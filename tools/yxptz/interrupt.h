@@ -4,7 +4,10 @@
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE end the command's waits and pauses
 // instead of the process, so that the library is still shut down (and a
-// timed continuous move still stopped). The handler and its installation.
+// timed continuous move still stopped). The handler and its installation;
+// SIGXFSZ is ignored, so that a write beyond the file size limit fails
+// with an error the camera reports (and cleans up after) instead of
+// killing the command.
 #ifndef YXPTZ_TOOLS_INTERRUPT_H
 #define YXPTZ_TOOLS_INTERRUPT_H
 

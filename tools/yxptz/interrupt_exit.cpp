@@ -2,8 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The deadline of an interrupted command: SIGINT or SIGTERM ends yxptz
-// within half a second, also while a library call waits for the camera.
+// The deadline of an interrupted command: SIGINT, SIGTERM or a hang-up ends
+// yxptz within half a second, also while a library call waits for the
+// camera.
 //
 // The command acts on an interrupt between library calls: it stops what it
 // set going and shuts the library down. A call may be waiting meanwhile for
@@ -39,7 +40,7 @@ void on_deadline(int)
 // Called from the interrupt handler: only async-signal-safe calls.
 void arm_interrupt_deadline(int signal_number) noexcept
 {
-    if (signal_number != SIGINT && signal_number != SIGTERM)
+    if (signal_number != SIGINT && signal_number != SIGTERM && signal_number != SIGHUP)
         return;
     struct itimerval running = {};
     if (getitimer(ITIMER_REAL, &running) == 0 &&

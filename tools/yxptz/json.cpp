@@ -21,7 +21,8 @@ std::string json_quote(const std::string &value)
     const char *p = value.data();
     const char *end = p + value.size();
     while (p < end) {
-        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        // GLib takes a NUL byte for the end of the text.
+        const gunichar c = *p == '\0' ? 0 : g_utf8_get_char_validated(p, end - p);
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             // A byte that starts no character: JSON text is UTF-8.
             out += "\ufffd";

@@ -7,8 +7,26 @@
 #include <clocale>
 #include <cstdio>
 
+#include <string_view>
+
 #include "args.h"
+#include "completion.h"
 #include "run.h"
+
+namespace
+{
+
+// Output that could not be written is a failure too, of help as of a result.
+int written(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "yxptz: cannot write the output\n");
+        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -17,22 +35,25 @@ int main(int argc, char **argv)
     // Progress lines reach a pipe as they happen, not when the command ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    // The bash completion's question (yxptz.bash), answered from the command
+    // table alone: no library, no package.conf.
+    if (argc > 1 && std::string_view(argv[1]) == "--completion-helper") {
+        std::fputs(yxptz::completion_text(yxptz::complete({argv + 2, argv + argc})).c_str(),
+                   stdout);
+        return written(yxptz::EXIT_OK);
+    }
+
     yxptz::Command command;
     std::string text;
-    switch (yxptz::parse_command_line(argc, argv, &command, &text)) {
+    std::string hint;
+    switch (yxptz::parse_command_line(argc, argv, &command, &text, &hint)) {
     case yxptz::ParseResult::help:
         std::fputs(text.c_str(), stdout);
-        return yxptz::EXIT_OK;
+        return written(yxptz::EXIT_OK);
     case yxptz::ParseResult::usage_error:
-        return yxptz::report_usage(text, command.json);
+        return yxptz::report_usage(text, hint, command.json);
     case yxptz::ParseResult::run:
         break;
     }
-    const int status = yxptz::run_command(command);
-    // Output that could not be written is a failure too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
-    }
-    return status;
+    return written(yxptz::run_command(command));
 }

@@ -53,13 +53,15 @@ int Output::fail(const std::string &operation, const std::string &message, int s
     return record(std::move(failure), status);
 }
 
-int Output::usage(const std::string &message)
+int Output::usage(const std::string &message, const std::string &hint)
 {
     // The usage message is the command's own text: its quoted arguments
     // are escaped already.
     std::fprintf(stderr, "yxptz: %s\n", message.c_str());
+    if (!hint.empty())
+        std::fprintf(stderr, "%s\n", hint.c_str());
     if (!failure_)
-        failure_ = Failure{"usage", message, "", 0, false};
+        failure_ = Failure{"usage", message, "", 0, false, hint};
     return EXIT_USAGE;
 }
 

@@ -43,9 +43,10 @@ class Output
     int fail(const std::string &operation, const GError *error, int status = EXIT_FAILED);
     // A failure of the command's own.
     int fail(const std::string &operation, const std::string &message, int status = EXIT_FAILED);
-    // A usage error (status EXIT_USAGE): the message on standard error,
-    // and with --json the error object too.
-    int usage(const std::string &message);
+    // A usage error (status EXIT_USAGE): the message and the hint (a
+    // pointer to the help, or empty) on standard error, and with --json the
+    // error object too, the hint a member of its own.
+    int usage(const std::string &message, const std::string &hint = {});
     // With --json, prints the object; the first failure counts.
     void finish();
 

@@ -76,26 +76,27 @@ void add(Json &json, const MoveResult &r)
     case MoveKind::absolute:
     case MoveKind::relative:
         json.string("move", r.kind == MoveKind::absolute ? "absolute" : "relative");
-        add_given(json, "pan", r.pan);
-        add_given(json, "tilt", r.tilt);
-        add_given(json, "zoom", r.zoom);
-        json.fixed("speed", r.speed).string("pan_tilt_space", r.unitless ? "unitless" : "degrees");
+        add_given(json, "pan", r.move.pan);
+        add_given(json, "tilt", r.move.tilt);
+        add_given(json, "zoom", r.move.zoom);
+        json.fixed("speed", r.move.speed)
+            .string("pan_tilt_space", r.move.unitless ? "unitless" : "degrees");
         break;
     case MoveKind::continuous:
         json.string("move", "continuous");
-        add_given(json, "pan_speed", r.pan);
-        add_given(json, "tilt_speed", r.tilt);
-        add_given(json, "zoom_speed", r.zoom);
+        add_given(json, "pan_speed", r.move.pan);
+        add_given(json, "tilt_speed", r.move.tilt);
+        add_given(json, "zoom_speed", r.move.zoom);
         json.boolean("stopped", r.duration_ms >= 0);
         if (r.duration_ms >= 0)
             json.integer("duration_ms", r.duration_ms);
         return;
     case MoveKind::home:
-        json.string("move", "home").fixed("speed", r.speed);
+        json.string("move", "home").fixed("speed", r.move.speed);
         break;
     case MoveKind::preset:
         add_preset(json, r.preset);
-        json.fixed("speed", r.speed);
+        json.fixed("speed", r.move.speed);
         break;
     case MoveKind::wait:
         break;
@@ -175,6 +176,8 @@ void add_failure(Json &json, const Failure &f)
         json.null("message");
     else
         json.string("message", f.message);
+    if (!f.hint.empty())
+        json.string("hint", f.hint);
     json.end_object();
 }
 

@@ -120,13 +120,13 @@ std::string move_values(const MoveResult &r)
         if (value == YX_PTZ_MOVEMENT_NO_VALUE)
             return;
         text += (text.empty() ? "" : ", ") + std::string(name) + (speeds ? " speed " : " ") +
-                (angle && !speeds ? with_unit(value, r.unitless) : format_fixed(value));
+                (angle && !speeds ? with_unit(value, r.move.unitless) : format_fixed(value));
     };
-    add("pan", r.pan, true);
-    add("tilt", r.tilt, true);
-    add("zoom", r.zoom, false);
-    if (!speeds && r.speed != 0)
-        text += ", speed " + format_fixed(r.speed);
+    add("pan", r.move.pan, true);
+    add("tilt", r.move.tilt, true);
+    add("zoom", r.move.zoom, false);
+    if (!speeds && r.move.speed != 0)
+        text += ", speed " + format_fixed(r.move.speed);
     return text;
 }
 
@@ -142,10 +142,10 @@ std::string progress_text(const MoveResult &r)
         return line("%s on channel %d: %s", what, r.channel, move_values(r).c_str());
     }
     case MoveKind::home:
-        return line("channel %d going home%s", r.channel, at_speed(r.speed).c_str());
+        return line("channel %d going home%s", r.channel, at_speed(r.move.speed).c_str());
     case MoveKind::preset:
         return line("channel %d going to preset %s%s", r.channel, preset_label(r.preset).c_str(),
-                    at_speed(r.speed).c_str());
+                    at_speed(r.move.speed).c_str());
     case MoveKind::wait:
         break;
     }

@@ -53,13 +53,10 @@ enum class MoveKind { absolute, relative, continuous, home, preset, wait };
 struct MoveResult {
     gint channel = 0;
     MoveKind kind = MoveKind::absolute;
-    // Positions (absolute, relative) or speeds (continuous); NO_VALUE for
-    // what was not given.
-    YXPTZFixed pan = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed tilt = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed zoom = YX_PTZ_MOVEMENT_NO_VALUE;
-    YXPTZFixed speed = 0; // absolute, relative, home, preset; 0 is the default
-    bool unitless = false;
+    // As the command gave it: positions (absolute, relative) or speeds
+    // (continuous), NO_VALUE for what was not given; the speed of every
+    // kind but continuous, 0 the default.
+    Move move;
     PresetRef preset;               // preset
     gint64 duration_ms = -1;        // continuous: stopped after this long; -1 runs on
     std::optional<Stopped> stopped; // after a wait
@@ -114,6 +111,7 @@ struct Failure {
     std::string domain;
     gint code = 0;
     bool has_error = false;
+    std::string hint; // a usage error: the pointer to the relevant help
 };
 
 } // namespace yxptz

@@ -74,10 +74,10 @@ int run_command(const Command &command)
     return status;
 }
 
-int report_usage(const std::string &message, bool json)
+int report_usage(const std::string &message, const std::string &hint, bool json)
 {
     Output out(json);
-    const int status = out.usage(message);
+    const int status = out.usage(message, hint);
     out.finish();
     return status;
 }

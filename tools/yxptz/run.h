@@ -19,8 +19,8 @@ int run_command(const Command &command);
 
 // Reports a usage error (exit status EXIT_USAGE): the message on standard
 // error and, when the command line asks for --json, the error object on
-// standard output.
-int report_usage(const std::string &message, bool json);
+// standard output; hint, the pointer to the relevant help, after it.
+int report_usage(const std::string &message, const std::string &hint, bool json);
 
 } // namespace yxptz
 

@@ -18,17 +18,17 @@ namespace
 {
 
 // Readers and setters of the option table, by the field they fill.
-template <YXPTZFixed Command::*field>
+template <YXPTZFixed Move::*field>
 bool angle(const char *name, std::string_view text, Command *c, std::string *message)
 {
-    const Range range = c->unitless ? PAN_TILT_UNITLESS : PAN_TILT_DEGREES;
-    return read_fixed(name, text, range, &(c->*field), message);
+    const Range range = c->move.unitless ? PAN_TILT_UNITLESS : PAN_TILT_DEGREES;
+    return read_fixed(name, text, range, &(c->move.*field), message);
 }
 
-template <YXPTZFixed Command::*field, const Range &range>
+template <YXPTZFixed Move::*field, const Range &range>
 bool fixed(const char *name, std::string_view text, Command *c, std::string *message)
 {
-    return read_fixed(name, text, range, &(c->*field), message);
+    return read_fixed(name, text, range, &(c->move.*field), message);
 }
 
 template <gint64 Command::*field, gint64 min_ms>
@@ -77,6 +77,11 @@ void flag(Command *c)
     c->*field = true;
 }
 
+void unitless(Command *c)
+{
+    c->move.unitless = true;
+}
+
 #define ANGLE_RANGE ", in degrees -360 to 360 (unit-less -1 to 1)"
 
 // Flags are set before any value is read, so that a reader can depend on
@@ -86,26 +91,25 @@ constexpr OptionSpec OPTIONS[] = {
     {Opt::json, "json", 0, nullptr, "Machine-readable output (JSON)", nullptr,
      flag<&Command::json>},
     {Opt::help, "help", 'h', nullptr, "Show this help"},
-    {Opt::pan_to, "pan", 'p', "P", "Pan to" ANGLE_RANGE, angle<&Command::pan>},
-    {Opt::tilt_to, "tilt", 't', "T", "Tilt to" ANGLE_RANGE, angle<&Command::tilt>},
+    {Opt::pan_to, "pan", 'p', "P", "Pan to" ANGLE_RANGE, angle<&Move::pan>},
+    {Opt::tilt_to, "tilt", 't', "T", "Tilt to" ANGLE_RANGE, angle<&Move::tilt>},
     {Opt::zoom_to, "zoom", 'z', "Z", "Zoom to, unit-less 0 (wide) to 1 (tele)",
-     fixed<&Command::zoom, ZOOM_ABSOLUTE>},
-    {Opt::pan_by, "pan", 'p', "P", "Pan by" ANGLE_RANGE, angle<&Command::pan>},
-    {Opt::tilt_by, "tilt", 't', "T", "Tilt by" ANGLE_RANGE, angle<&Command::tilt>},
+     fixed<&Move::zoom, ZOOM_ABSOLUTE>},
+    {Opt::pan_by, "pan", 'p', "P", "Pan by" ANGLE_RANGE, angle<&Move::pan>},
+    {Opt::tilt_by, "tilt", 't', "T", "Tilt by" ANGLE_RANGE, angle<&Move::tilt>},
     {Opt::zoom_by, "zoom", 'z', "Z", "Zoom by, unit-less -1 to 1",
-     fixed<&Command::zoom, ZOOM_RELATIVE>},
+     fixed<&Move::zoom, ZOOM_RELATIVE>},
     {Opt::pan_speed, "pan", 'p', "S", "Pan speed, -1 to 1 (negative pans left)",
-     fixed<&Command::pan, CONTINUOUS_SPEED>},
+     fixed<&Move::pan, CONTINUOUS_SPEED>},
     {Opt::tilt_speed, "tilt", 't', "S", "Tilt speed, -1 to 1 (negative tilts down)",
-     fixed<&Command::tilt, CONTINUOUS_SPEED>},
+     fixed<&Move::tilt, CONTINUOUS_SPEED>},
     {Opt::zoom_speed, "zoom", 'z', "S", "Zoom speed, -1 to 1 (negative zooms out)",
-     fixed<&Command::zoom, CONTINUOUS_SPEED>},
+     fixed<&Move::zoom, CONTINUOUS_SPEED>},
     {Opt::speed, "speed", 's', "S",
      "Speed, unit-less 0 to 1 (1 is the fastest; 0, the default, is the camera's own speed)",
-     fixed<&Command::speed, SPEED>},
+     fixed<&Move::speed, SPEED>},
     {Opt::unitless, "unitless", 'u', nullptr,
-     "Pan and tilt unit-less (1.0 is 360 degrees) instead of degrees", nullptr,
-     flag<&Command::unitless>},
+     "Pan and tilt unit-less (1.0 is 360 degrees) instead of degrees", nullptr, unitless},
     {Opt::native_zoom, "native-zoom", 'n', nullptr,
      "Zoom as the camera's native value instead of unit-less", nullptr,
      flag<&Command::native_zoom>},
@@ -150,7 +154,8 @@ bool given(YXPTZFixed value)
 
 bool check_move(Command *command, std::string *message)
 {
-    if (given(command->pan) || given(command->tilt) || given(command->zoom))
+    const Move &move = command->move;
+    if (given(move.pan) || given(move.tilt) || given(move.zoom))
         return true;
     *message = "give at least one of --pan, --tilt and --zoom";
     return false;
@@ -161,7 +166,8 @@ bool check_continuous(Command *command, std::string *message)
     if (!check_move(command, message))
         return false;
     auto moves = [](YXPTZFixed speed) { return speed != 0 && given(speed); };
-    if (moves(command->pan) || moves(command->tilt) || moves(command->zoom))
+    const Move &speeds = command->move;
+    if (moves(speeds.pan) || moves(speeds.tilt) || moves(speeds.zoom))
         return true;
     *message = "every speed is 0, so nothing would move ('yxptz stop' stops)";
     return false;
@@ -212,7 +218,10 @@ const char *const QUEUE_NOTE =
     "A place in a control queue belongs to the command's own user group, which the library "
     "registers at start-up and removes at shut-down, so a place lasts for one command: name "
     "further requests (request, drop, query, poll) after the first to send them in order by "
-    "the same group, as in 'yxptz queue request poll drop'.";
+    "the same group, as in 'yxptz queue request poll drop'. Commands that run at the same "
+    "time share that group and its place, since the library names the group after the APPNAME "
+    "of package.conf and the camera knows an application by that name: one command's drop "
+    "ends the place of the other, and the place lasts until the last of them ends.";
 
 std::span<const CommandSpec> command_table()
 {

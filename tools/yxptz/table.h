@@ -145,9 +145,8 @@ extern const char *const SECONDS_NOTE;
 extern const char *const EXIT_NOTE;
 extern const char *const QUEUE_NOTE;
 
-// The man page and the bash completion, made at build time (docs.cpp).
+// The man page, made at build time (docs.cpp).
 std::string man_page();
-std::string bash_completion();
 
 } // namespace yxptz
 

@@ -31,4 +31,25 @@ WaitEnd wait_until_still(const Session &session, gint channel, const WaitOptions
     }
 }
 
+int show_wait(const Session &session, gint channel, const WaitOptions &options,
+              const WaitDisplay &display, const char *interrupted, Output &out, WaitProgress *last)
+{
+    g_autoptr(GError) error = nullptr;
+    const WaitEnd end = wait_until_still(
+        session, channel, options,
+        [&](const WaitProgress &progress) { out.waiting(progress, display); }, last, &error);
+    out.wait_ended();
+    switch (end) {
+    case WaitEnd::failed:
+        return out.fail("wait", error);
+    case WaitEnd::timed_out:
+        return out.fail("wait", "still moving after " + format_seconds(last->elapsed_ms) + " s");
+    case WaitEnd::interrupted:
+        return out.fail(interrupted, std::string("interrupted"), EXIT_INTERRUPTED);
+    case WaitEnd::stopped:
+        break;
+    }
+    return EXIT_OK;
+}
+
 } // namespace yxptz

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "library.h"
+#include "output.h"
 #include "records.h"
 
 namespace yxptz
@@ -29,6 +30,13 @@ struct WaitOptions {
 WaitEnd wait_until_still(const Session &session, gint channel, const WaitOptions &options,
                          const std::function<void(const WaitProgress &)> &seen, WaitProgress *last,
                          GError **error);
+
+// The same wait with each look shown on out as display says. EXIT_OK with
+// *last where the camera came to rest, or the failure's status, given to
+// out: a failed look or a time-out as "wait", an interrupt as interrupted
+// (the command's own name for what it was doing).
+int show_wait(const Session &session, gint channel, const WaitOptions &options,
+              const WaitDisplay &display, const char *interrupted, Output &out, WaitProgress *last);
 
 } // namespace yxptz
 
