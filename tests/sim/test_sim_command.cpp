@@ -182,6 +182,11 @@ TEST_F(Sim, OnAPlatformLibraryWithoutTestControls)
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_TRUE(contains(r.err, "'yxptz sim' needs the virtual camera")) << r.err;
     }
+    // A failure of the command's own domain, not the library's or the camera's.
+    const Outcome r = run({"--json", "sim", "time"}, {platform});
+    EXPECT_TRUE(contains(r.out, "{\"error\":{\"operation\":\"sim time\",\"domain\":\"yxptz-sim\","
+                                "\"code\":1,"))
+        << r.out;
     EXPECT_EQ(camera_time(), 0);
 }
 
