@@ -31,6 +31,8 @@ static gboolean store_start(YXPTZControlQueueGroup *group, gint32 *number, GErro
     g_list_free_full(presets, g_free);
     if (exists)
         return yx_ptz_preset_handler_set_preset_name(group, 1, "start", 0, error);
+    /* The camera's service numbers a new preset and fills in *number (the
+     * virtual camera takes the lowest free number, from 1). */
     return yx_ptz_preset_handler_create_preset_name(group, 1, "start", number, error);
 }
 
@@ -51,13 +53,15 @@ static gboolean run(GError **error)
         return FALSE;
     }
 
-    /* Pan 45 degrees, tilt -10 degrees, at half speed; the zoom stays. */
+    /* Pan 45 degrees, tilt -10 degrees, at half speed; the zoom stays. The
+     * record takes them in the order pan, tilt, speed, zoom (and one unused
+     * argument). */
+    const YXPTZFixed pan = YX_PTZ_FIXED_FROM_INT(45), tilt = YX_PTZ_FIXED_FROM_INT(-10);
+    const YXPTZFixed speed = yx_ptz_fixed_from_double(0.5), zoom = YX_PTZ_MOVEMENT_NO_VALUE;
     g_autoptr(YXPTZMovement) move = yx_ptz_absolute_movement_create(error);
     if (move == NULL ||
-        !yx_ptz_absolute_movement_set_pan_tilt_zoom(
-            move, YX_PTZ_FIXED_FROM_INT(45), YX_PTZ_FIXED_FROM_INT(-10),
-            yx_ptz_fixed_from_double(0.5), YX_PTZ_MOVEMENT_NO_VALUE, YX_PTZ_MOVEMENT_NO_VALUE,
-            error) ||
+        !yx_ptz_absolute_movement_set_pan_tilt_zoom(move, pan, tilt, speed, zoom,
+                                                    YX_PTZ_MOVEMENT_NO_VALUE, error) ||
         !yx_ptz_movement_handler_absolute_move(group, 1, move, 0, NULL, NULL, error))
         return FALSE;
 

@@ -12,11 +12,11 @@
 # the source package) end up in build-deb/ (or $YXPTZ_DEB_BUILD), the build
 # logs beside them.
 #
-# This machine's architecture gets every package. Any other (armhf, arm64) is
-# cross-built with the camera build's toolchain files and the build profile
-# pkg.yxptz.sysroot: libyxptz1 and libyxptz-dev only, for a camera SDK's
-# sysroot. The HTML reference is built once, natively, for all of them; the
-# source package comes with this machine's build.
+# Every architecture gets every package. Any other than this machine's
+# (armhf, arm64) is cross-built with the camera build's toolchain files,
+# without tests (the cross trees of scripts/test.sh run them under qemu-user).
+# The HTML reference is built once, natively, for all of them; the source
+# package comes with this machine's build.
 #
 # The package version is the project's (project() in CMakeLists.txt): when
 # the top entry of debian/changelog is older, the copy that is built gets a
@@ -53,7 +53,7 @@ options_for() { # DEB_BUILD_OPTIONS of architecture $1: a cross build runs no te
 }
 profiles_for() { # the build profiles of architecture $1
     local p=()
-    [ "$1" = "$host" ] || p+=(cross pkg.yxptz.sysroot)
+    [ "$1" = "$host" ] || p+=(cross)
     [[ " $(options_for "$1") " != *" nocheck "* ]] || p+=(nocheck)
     [[ " ${DEB_BUILD_OPTIONS:-} " != *" nodoc "* ]] || p+=(nodoc)
     local IFS=,

@@ -21,6 +21,7 @@
 #define FULL_SPEED 0x10000 /* unit-less 1.0 */
 #define DEGREES(d) ((YXPTZFixed)((d)*65536))
 
+/* The fixture: each case has a camera of its own, in a folder of its own. */
 typedef struct {
     gchar *dir;
     YXPTZControlQueueGroup *group;
@@ -30,6 +31,7 @@ static void camera_set_up(Camera *camera, gconstpointer data)
 {
     g_autoptr(GError) error = NULL;
     (void)data;
+    /* A fresh state file is a fresh camera: its clock at 0, no presets. */
     camera->dir = g_dir_make_tmp("app-test-XXXXXX", &error);
     g_assert_no_error(error);
     g_autofree gchar *state = g_build_filename(camera->dir, "camera.state", NULL);
@@ -53,14 +55,16 @@ static void camera_tear_down(Camera *camera, gconstpointer data)
     g_assert_true(yx_ptz_destroy(&error));
     g_assert_no_error(error);
 
-    GDir *dir = g_dir_open(camera->dir, 0, NULL);
-    for (const gchar *name; dir != NULL && (name = g_dir_read_name(dir)) != NULL;) {
+    /* The camera keeps its lock file beside the state file
+     * (camera.state.lock): both go, with package.conf and the folder. */
+    GDir *dir = g_dir_open(camera->dir, 0, &error);
+    g_assert_no_error(error);
+    for (const gchar *name; (name = g_dir_read_name(dir)) != NULL;) {
         g_autofree gchar *path = g_build_filename(camera->dir, name, NULL);
-        g_unlink(path);
+        g_assert_cmpint(g_unlink(path), ==, 0);
     }
-    if (dir != NULL)
-        g_dir_close(dir);
-    g_rmdir(camera->dir);
+    g_dir_close(dir);
+    g_assert_cmpint(g_rmdir(camera->dir), ==, 0);
     g_free(camera->dir);
 }
 
@@ -196,7 +200,7 @@ static void test_home_fails(Camera *camera, gconstpointer data)
 int main(int argc, char **argv)
 {
     /* The default camera, its clock held by the test, no failures but the
-     * test's own. */
+     * test's own, whatever the developer's shell has set. */
     g_setenv("ZELMAR_SIM_CLOCK", "manual", TRUE);
     g_unsetenv("ZELMAR_SIM_CONFIG");
     g_unsetenv("ZELMAR_SIM_FAIL");

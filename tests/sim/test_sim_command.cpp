@@ -164,6 +164,32 @@ TEST_F(Sim, RealClockRefusesSim)
     }
 }
 
+// On a camera platform's libzelmar.so.1 (here the tests' service double,
+// which has none of the virtual camera's test controls) the command starts
+// and runs, every clock is real whatever the settings say, and `sim` says
+// what it needs.
+TEST_F(Sim, OnAPlatformLibraryWithoutTestControls)
+{
+    const std::string platform = std::string("LD_LIBRARY_PATH=") + YXPTZ_PLATFORM_DOUBLE_DIR;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"status"}, {"move", "abs", "--pan", "10", "--wait"}}) {
+        const Outcome r = run(args, {platform});
+        EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.out << r.err;
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"sim", "time"}, {"sim", "advance", "1"}}) {
+        const Outcome r = run(args, {platform});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "'yxptz sim' needs the virtual camera")) << r.err;
+    }
+    // A failure of the command's own domain, not the library's or the camera's.
+    const Outcome r = run({"--json", "sim", "time"}, {platform});
+    EXPECT_TRUE(contains(r.out, "{\"error\":{\"operation\":\"sim time\",\"domain\":\"yxptz-sim\","
+                                "\"code\":1,"))
+        << r.out;
+    EXPECT_EQ(camera_time(), 0);
+}
+
 // On a manual clock a wait would never end: refused before anything is sent.
 TEST_F(Sim, WaitsAreRefusedOnAManualClock)
 {
