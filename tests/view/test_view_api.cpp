@@ -193,18 +193,23 @@ TEST_F(View, MalformedRequestsGetAJsonErrorAndTheServerGoesOn)
                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
             .status,
         411);
-    // A request head of up to 64 KiB is read; a longer one is answered 431.
+    // A request head of up to 64 KiB is read; a longer one is answered 431,
+    // by the view up to the connection's memory, by the server library
+    // beyond it (with a body of its own).
     const std::string get_state = "GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n";
-    for (const auto &[pad, status] : {std::pair{60000, 200}, std::pair{65536, 431},
-                                      std::pair{100000, 431}, std::pair{2000000, 431}}) {
+    for (const auto &[pad, status, own] :
+         {std::tuple{60000, 200, true}, std::tuple{65536, 431, true},
+          std::tuple{100000, 431, false}, std::tuple{2000000, 431, false}}) {
         const Response response =
             send_raw(get_state + "X-Pad: " + std::string(static_cast<size_t>(pad), 'x') +
                      "\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(response.status, status) << pad;
-        EXPECT_TRUE(contains(response.headers, "Content-Type: application/json")) << pad;
-        EXPECT_FALSE(
-            Document(response.body).text(status == 200 ? "group" : "error.message").empty())
-            << pad << ": " << response.body;
+        if (own) {
+            EXPECT_TRUE(contains(response.headers, "Content-Type: application/json")) << pad;
+            EXPECT_FALSE(
+                Document(response.body).text(status == 200 ? "group" : "error.message").empty())
+                << pad << ": " << response.body;
+        }
     }
     // Garbage in place of HTTP: the connection is answered (505 for an
     // unknown version) or dropped.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <gio/gio.h>
 #include <glib-unix.h>
 
 #include "camera.h"
@@ -17,18 +18,9 @@ namespace yxptz::view
 namespace
 {
 
-// How often the view keeps its place in the control queue while queued.
-constexpr guint KEEP_PLACE_MS = 100;
-
 gboolean on_signal(gpointer loop)
 {
     g_main_loop_quit(static_cast<GMainLoop *>(loop));
-    return G_SOURCE_CONTINUE;
-}
-
-gboolean on_keep_place(gpointer camera)
-{
-    static_cast<Camera *>(camera)->keep_place();
     return G_SOURCE_CONTINUE;
 }
 
@@ -56,8 +48,7 @@ int serve(Camera *camera, const ViewOptions &options)
     std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
     const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
                              g_unix_signal_add(SIGTERM, on_signal, loop),
-                             g_unix_signal_add(SIGHUP, on_signal, loop),
-                             g_timeout_add(KEEP_PLACE_MS, on_keep_place, camera)};
+                             g_unix_signal_add(SIGHUP, on_signal, loop)};
     g_main_loop_run(loop);
     for (const guint source : sources)
         g_source_remove(source);
