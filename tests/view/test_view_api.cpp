@@ -535,6 +535,90 @@ TEST_F(View, AContinuousMoveStopsWhenItsPageCloses)
     EXPECT_EQ(stop_view(), 0);
 }
 
+// An event stream is a request that never ends and may be quiet for long:
+// neither the request timeout nor the idle timeout ends a healthy one.
+TEST_F(View, AQuietStreamOutlivesTheRequestAndIdleTimeouts)
+{
+    fast_camera();
+    start_view({"--request-timeout", "0.3", "--idle-timeout", "0.5"});
+    Connection stream(port_);
+    ASSERT_TRUE(stream.write("GET /api/events HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"));
+    ASSERT_FALSE(next_event(&stream, "state", 10 * SECOND).empty());
+    // Several of each timeout with nothing new to send.
+    stream.read_until("never", 2 * SECOND);
+    EXPECT_FALSE(stream.ended());
+    yxptz({"move", "abs", "--pan", "12", "--wait"});
+    bool seen = false;
+    const gint64 moved = g_get_monotonic_time();
+    while (!seen && g_get_monotonic_time() - moved < 5 * SECOND)
+        seen = Document(next_event(&stream, "state", SECOND)).number("pan") == 12;
+    EXPECT_TRUE(seen) << "the stream ended or stalled";
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// A stop of the zoom alone leaves the page's pan running, and the page's
+// end still stops it.
+TEST_F(View, APageThatStoppedItsZoomStillStopsItsPanWhenItCloses)
+{
+    start_view();
+    auto pan_moving = [&] {
+        const Document state(get("/api/state").body);
+        return state.text("axes.pan") == "continuous" && state.text("axes.zoom") == "still";
+    };
+    auto stream = std::make_unique<Connection>(port_);
+    ASSERT_TRUE(stream->write("GET /api/events HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"));
+    const std::string client =
+        Document(next_event(stream.get(), "hello", 10 * SECOND)).text("client");
+    ASSERT_EQ(
+        post("/api/continuous", "{\"pan\":0.1,\"zoom\":0.1,\"client\":\"" + client + "\"}").status,
+        200);
+    ASSERT_EQ(post("/api/stop", "{\"pan_tilt\":false,\"zoom\":true}").status, 200);
+    const gint64 stopped = g_get_monotonic_time();
+    while (!pan_moving() && g_get_monotonic_time() - stopped < 5 * SECOND)
+        g_usleep(20000);
+    ASSERT_TRUE(pan_moving());
+    stream.reset();
+    const gint64 closed = g_get_monotonic_time();
+    while (Document(get("/api/state").body).flag("moving") &&
+           g_get_monotonic_time() - closed < 5 * SECOND)
+        g_usleep(20000);
+    EXPECT_FALSE(Document(get("/api/state").body).flag("moving"));
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// On a manual clock the view renews its place in the queue before each poll
+// timeout runs out, however many pass.
+TEST_F(View, KeepsItsQueuePlaceAcrossPollTimeoutsOnTheManualClock)
+{
+    env_ = g_environ_setenv(env_, "ZELMAR_SIM_CLOCK", "manual", TRUE);
+    start_view();
+    ASSERT_EQ(post("/api/control", "{\"request\":\"request\"}").status, 200);
+    const Document queued(get("/api/state").body);
+    ASSERT_EQ(queued.number("control.pos"), 1);
+    const double poll_time = queued.number("control.poll_time");
+    ASSERT_GT(poll_time, 4);
+    // A quarter of the poll time a step, for three poll times: the view
+    // renews its place once half of it is gone.
+    const std::string step = std::to_string(poll_time / 4);
+    double last = poll_time;
+    for (int i = 0; i < 12; ++i) {
+        int status = -1;
+        yxptz({"sim", "advance", step.c_str()}, &status);
+        ASSERT_EQ(status, 0);
+        // The view's next query shows the time gone, or its renewal.
+        const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
+        double now = last;
+        while ((now = Document(get("/api/state").body).number("control.poll_time")) == last &&
+               g_get_monotonic_time() < deadline)
+            g_usleep(20000);
+        ASSERT_NE(now, last) << "step " << i;
+        last = now;
+        EXPECT_GT(now, poll_time / 4) << "step " << i;
+        EXPECT_EQ(Document(get("/api/state").body).number("control.pos"), 1) << "step " << i;
+    }
+    EXPECT_EQ(stop_view(), 0);
+}
+
 TEST_F(View, ShutsTheLibraryDownOnSigterm)
 {
     start_view();
