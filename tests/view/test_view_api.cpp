@@ -544,8 +544,9 @@ TEST_F(View, AQuietStreamOutlivesTheRequestAndIdleTimeouts)
     Connection stream(port_);
     ASSERT_TRUE(stream.write("GET /api/events HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"));
     ASSERT_FALSE(next_event(&stream, "state", 10 * SECOND).empty());
-    // Several of each timeout with nothing new to send.
-    stream.read_until("never", 2 * SECOND);
+    // Several of each timeout with nothing new to send, and nothing sent
+    // (but the end of the last chunk).
+    EXPECT_LE(stream.read_until("never", 2 * SECOND).size(), 2u);
     EXPECT_FALSE(stream.ended());
     yxptz({"move", "abs", "--pan", "12", "--wait"});
     bool seen = false;

@@ -84,19 +84,24 @@ void Worker::stop()
         if (stopping_)
             return;
         stopping_ = true;
+    }
+    // The timers end on the thread that runs them, after what was posted.
+    auto end = [this] {
         for (GSource *timer : timers_) {
             g_source_destroy(timer);
             g_source_unref(timer);
         }
         timers_.clear();
-    }
+        g_main_loop_quit(loop_);
+    };
     if (thread_) {
         GSource *source = g_idle_source_new();
-        attach(
-            source, [this] { g_main_loop_quit(loop_); }, false);
+        attach(source, end, false);
         g_source_unref(source);
         g_thread_join(thread_);
         thread_ = nullptr;
+    } else {
+        end();
     }
     while (g_main_context_iteration(context_, FALSE)) {
     }
