@@ -333,10 +333,17 @@ TEST_F(View, KeepsItsConnectionsToTheirTimeoutsAndLimit)
     const Response timed_out = parse_response(trickle.read_until(""));
     EXPECT_EQ(timed_out.status, 408);
     EXPECT_TRUE(contains(Document(timed_out.body).text("error.message"), "not complete"));
-    Connection bodiless(port_);
-    bodiless.write("POST /api/move HTTP/1.1\r\nHost: " + host_ +
-                   "\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{");
-    EXPECT_TRUE(bodiless.wait_end(10 * SECOND)) << "a request without its body is held";
+    // A request answered 408 is not carried out, though its body comes
+    // after the answer.
+    Connection late(port_);
+    late.write("POST /api/move HTTP/1.1\r\nHost: " + host_ +
+               "\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{");
+    EXPECT_EQ(parse_response(late.read_until("\r\n\r\n")).status, 408);
+    late.write("\"pan\":90}");
+    EXPECT_TRUE(late.wait_end(10 * SECOND)) << "a request without its body is held";
+    const Document unmoved(get("/api/state").body);
+    EXPECT_FALSE(unmoved.flag("moving"));
+    EXPECT_EQ(unmoved.number("pan"), 0);
     EXPECT_EQ(wait_fds_at_most(baseline), baseline);
 
     std::vector<std::unique_ptr<Connection>> held;

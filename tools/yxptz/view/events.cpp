@@ -144,17 +144,14 @@ void Events::on_free(void *data)
     auto *stream = static_cast<Stream *>(data);
     Events *events = stream->events;
     const std::string client = stream->client;
-    bool quiet = false;
     {
         const std::lock_guard<std::mutex> lock(events->mutex_);
         auto &streams = events->streams_;
         streams.erase(std::remove_if(streams.begin(), streams.end(),
                                      [&](const auto &one) { return one.get() == stream; }),
                       streams.end());
-        quiet = events->quiet_;
     }
-    if (!quiet)
-        events->ended_(client);
+    events->ended_(client);
 }
 
 void Events::check(gint64 now)
@@ -199,11 +196,9 @@ void Events::check(gint64 now)
     }
 }
 
-void Events::quiet()
+void Events::end_all()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    quiet_ = true;
-    // The server library stops only without suspended connections.
     const gint64 now = g_get_monotonic_time();
     for (const auto &stream : streams_) {
         stream->gone = true;

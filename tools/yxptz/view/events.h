@@ -47,8 +47,9 @@ class Events
     // comment on each quiet one now and then, and the end of those whose
     // page hung up or stopped reading.
     void check(gint64 now);
-    // Ends every stream, without telling ended (at shut-down).
-    void quiet();
+    // Ends every stream (at shut-down: the server library stops only
+    // without suspended connections).
+    void end_all();
 
     struct Stream;
 
@@ -62,7 +63,6 @@ class Events
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Stream>> streams_;
     gint64 last_keep_alive_;
-    bool quiet_ = false;
 };
 
 } // namespace yxptz::view

@@ -51,8 +51,7 @@ struct Server::Request {
     bool head = false;
     std::string allow; // of a 405
     std::string body;
-    bool suspended = false;
-    bool resumed = false;
+    bool resumed = false;         // from waiting for a reading
     std::optional<Answer> answer; // of a POST, from the worker
 };
 
@@ -299,8 +298,9 @@ void Server::close()
         const std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;
     }
-    // The streams end without their pages: nothing to stop on their behalf.
-    events_->quiet();
+    // A page's stream that ends now stops its move, if the worker still
+    // takes the job; the camera's stop stops it anyway.
+    events_->end_all();
     // What the worker still has runs here, and answers its connections.
     worker_.stop();
     std::vector<Waiter> waiters;
@@ -581,7 +581,6 @@ MHD_Result Server::get_state(MHD_Connection *connection, Request *request)
         if (!reading_)
             start_read_locked();
         if (!read_failed_ && reading_) {
-            request->suspended = true;
             MHD_suspend_connection(connection);
             waiters_.push_back({connection, request, at});
             return MHD_YES;
