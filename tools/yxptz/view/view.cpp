@@ -40,19 +40,24 @@ int serve(Camera *camera, const ViewOptions &options)
 {
     g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     g_autoptr(GError) error = nullptr;
-    Server server(camera, options.limits);
-    if (!server.listen(options.bind, options.port, &error))
-        return fail("cannot listen", error);
-    std::printf("%s\n", server.url().c_str());
-    std::fflush(stdout);
-    std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
+    // Before the URL: the signals' watch opens a descriptor of its own, which
+    // is there from the start.
     const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
                              g_unix_signal_add(SIGTERM, on_signal, loop),
                              g_unix_signal_add(SIGHUP, on_signal, loop)};
-    g_main_loop_run(loop);
+    Server server(camera, options.limits);
+    const bool listening = server.listen(options.bind, options.port, &error);
+    if (listening) {
+        std::printf("%s\n", server.url().c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
+        g_main_loop_run(loop);
+    }
     for (const guint source : sources)
         g_source_remove(source);
     server.close();
+    if (!listening)
+        return fail("cannot listen", error);
     return 0;
 }
 
