@@ -185,9 +185,11 @@ TEST_F(View, MalformedRequestsGetAJsonErrorAndTheServerGoesOn)
 
     // Bodies that are too large or of unknown length are not read in.
     const std::string origin = "Origin: http://" + host_ + "\r\nContent-Type: application/json\r\n";
-    EXPECT_EQ(
-        request("POST", "/api/move", origin, "{\"pan\":1" + std::string(20000, ' ') + "}").status,
-        413);
+    for (const auto &[size, status] :
+         {std::pair{16384, 200}, std::pair{16385, 413}, std::pair{20000, 413}}) {
+        const std::string padded = "{\"pan\":1" + std::string(size - 9, ' ') + "}";
+        EXPECT_EQ(request("POST", "/api/move", origin, padded).status, status) << size;
+    }
     EXPECT_EQ(
         send_raw("POST /api/move HTTP/1.1\r\nHost: " + host_ + "\r\n" + origin +
                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\n{}\r\n0\r\n\r\n")

@@ -301,17 +301,9 @@ void Server::close()
     // A page's stream that ends now stops its move, if the worker still
     // takes the job; the camera's stop stops it anyway.
     events_->end_all();
-    // What the worker still has runs here, and answers its connections.
+    // What the worker still has runs here and answers its connections: a
+    // request waits only for a job posted to the worker.
     worker_.stop();
-    std::vector<Waiter> waiters;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        waiters.swap(waiters_);
-        for (const Waiter &waiter : waiters)
-            waiter.request->resumed = true;
-    }
-    for (const Waiter &waiter : waiters)
-        MHD_resume_connection(waiter.connection);
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
 }
