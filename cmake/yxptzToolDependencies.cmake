@@ -14,7 +14,7 @@ if(NOT YXPTZ_BUILD_VIEW)
   return()
 endif()
 set(yxptz_view_modules
-  SOUP libsoup-3.0 libsoup-3.0-dev
+  MHD libmicrohttpd libmicrohttpd-dev
   GIO_UNIX gio-unix-2.0 libglib2.0-dev)
 set(yxptz_view_missing "")
 while(yxptz_view_modules)

@@ -9,10 +9,10 @@
 #
 #   scripts/setup.sh [PURPOSE]
 #
-#   demo     the library, the stand-ins and the yxptz command without its
-#            web view: a C++ compiler, CMake and GLib (scripts/demo.sh)
-#   build    a default build: the above and the view's libsoup
-#            (the default; scripts/demo.sh --view)
+#   demo     the library, the stand-ins and the yxptz command with its web
+#            view: a C++ compiler, CMake, GLib and libmicrohttpd
+#            (scripts/demo.sh)
+#   build    a default build: the same (the default)
 #   package  a build, the Debian packaging tools and the build dependencies
 #            of scripts/package.sh on this machine
 #   test     everything scripts/test.sh runs: the above, GoogleTest, the
@@ -24,9 +24,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 purpose=${1:-build}
 
-demo=(g++ cmake make pkg-config libglib2.0-dev)
-# yxptz view: HTTP, JSON, the page's GResource.
-build=("${demo[@]}" libsoup-3.0-dev libglib2.0-dev-bin)
+# yxptz view: HTTP (libmicrohttpd) and the page's GResource
+# (glib-compile-resources).
+demo=(g++ cmake make pkg-config libglib2.0-dev libmicrohttpd-dev libglib2.0-dev-bin)
+build=("${demo[@]}")
 # scripts/package.sh for this machine: the packaging tools and the source
 # package's build dependencies (the reference, and the tests it runs unless
 # nocheck); the ARM packages need the cross toolchains of the test set.
@@ -39,16 +40,16 @@ test=("${package[@]}" libbenchmark-dev valgrind binutils clang-format)
 test+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and coverage reports
 test+=(reuse)  # reuse lint: the licence of every file
 test+=(chromium)  # the view's browser test
+test+=(wrk hyperfine nginx-light)  # the view's load benchmark and the server it is set beside
 # The ARM trees: Debian's cross compilers, GLib, GoogleTest and the C++ runtime
 # of each target architecture, and qemu-user to run the tests.
 arm_arches=(armhf arm64)
 test+=(g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user)
 for a in "${arm_arches[@]}"; do
     test+=("libglib2.0-dev:$a" "libgtest-dev:$a" "libgmock-dev:$a" "libstdc++6:$a")
-    # yxptz view: libsoup's runtime (its development package cannot be
-    # installed for a second architecture; the toolchain files describe it),
-    # and json-glib for the view's tests.
-    test+=("libsoup-3.0-0:$a" "libjson-glib-dev:$a")
+    # yxptz view: libmicrohttpd (Multi-Arch: same), and json-glib for the
+    # view's tests.
+    test+=("libmicrohttpd-dev:$a" "libjson-glib-dev:$a")
 done
 
 case $purpose in

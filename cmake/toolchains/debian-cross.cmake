@@ -45,29 +45,6 @@ else()
   # compiler's copy under /usr/<triplet> is another build of the C library:
   # its loader with the multiarch libc.so.6 crashes threaded programs.
   set(yxptz_emulator_root /)
-  # Debian 12 cannot install libsoup's development package for a second
-  # architecture (its dependencies are not co-installable), so the target's
-  # libsoup is described from its runtime library and the build machine's
-  # headers, which are the same on every architecture: a .pc file and a
-  # link to the library in the build tree's target-pkgconfig/. They are
-  # written by the project's own configuration only, not by the try_compile
-  # projects (the link-time optimisation check among them), which read this
-  # file again in scratch folders under the build tree's CMakeFiles/.
-  set(yxptz_soup /usr/lib/${YXPTZ_TRIPLET}/libsoup-3.0.so.0)
-  if(CMAKE_BINARY_DIR AND NOT CMAKE_BINARY_DIR MATCHES "/CMakeFiles/"
-     AND NOT EXISTS /usr/lib/${YXPTZ_TRIPLET}/pkgconfig/libsoup-3.0.pc AND EXISTS ${yxptz_soup}
-     AND EXISTS /usr/include/libsoup-3.0/libsoup/soup.h)
-    set(yxptz_target_dir ${CMAKE_BINARY_DIR}/target-pkgconfig)
-    file(MAKE_DIRECTORY ${yxptz_target_dir})
-    file(CREATE_LINK ${yxptz_soup} ${yxptz_target_dir}/libsoup-3.0.so SYMBOLIC)
-    file(WRITE ${yxptz_target_dir}/libsoup-3.0.pc
-      "Name: libsoup\nDescription: libsoup of the target\nVersion: 3\n"
-      "Requires: glib-2.0 gmodule-2.0 gobject-2.0 gio-2.0\n"
-      "Libs: -L${yxptz_target_dir} -lsoup-3.0\nCflags: -I/usr/include/libsoup-3.0\n")
-    if(NOT "$ENV{PKG_CONFIG_PATH}" MATCHES "(^|:)${yxptz_target_dir}(:|$)")
-      set(ENV{PKG_CONFIG_PATH} "${yxptz_target_dir}:$ENV{PKG_CONFIG_PATH}")
-    endif()
-  endif()
 endif()
 
 # Programs of the build machine, libraries and headers of the target.

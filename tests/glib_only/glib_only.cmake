@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: MIT
 
 # Configures and builds the project in WORK_DIR with a pkg-config that sees
-# every module of this machine except libsoup-3.0 and json-glib-1.0.
+# every module of this machine except libmicrohttpd (the view's server library) and
+# json-glib-1.0.
 #
 # Variables: SOURCE_DIR, WORK_DIR, C_COMPILER, CXX_COMPILER, PKG_CONFIG.
 cmake_minimum_required(VERSION 3.25)
@@ -15,7 +16,7 @@ file(MAKE_DIRECTORY ${pc_dir})
 execute_process(COMMAND ${PKG_CONFIG} --variable=pc_path pkg-config
                 OUTPUT_VARIABLE pc_path OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REPLACE ":" ";" pc_path "$ENV{PKG_CONFIG_PATH}:${pc_path}")
-set(hidden libsoup-3.0.pc json-glib-1.0.pc)
+set(hidden libmicrohttpd.pc json-glib-1.0.pc)
 foreach(dir ${pc_path})
   file(GLOB pc_files ${dir}/*.pc)
   foreach(pc ${pc_files})
@@ -27,9 +28,9 @@ foreach(dir ${pc_path})
 endforeach()
 set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
 unset(ENV{PKG_CONFIG_PATH})
-execute_process(COMMAND ${PKG_CONFIG} --exists libsoup-3.0 RESULT_VARIABLE found)
+execute_process(COMMAND ${PKG_CONFIG} --exists libmicrohttpd RESULT_VARIABLE found)
 if(found EQUAL 0)
-  message(FATAL_ERROR "libsoup-3.0 is still visible to ${PKG_CONFIG}")
+  message(FATAL_ERROR "libmicrohttpd is still visible to ${PKG_CONFIG}")
 endif()
 
 set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR} -DCMAKE_C_COMPILER=${C_COMPILER}
@@ -40,10 +41,10 @@ set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR} -DCMAKE_C_COMPILER=${C_COMPILER}
 execute_process(COMMAND ${configure} -B ${WORK_DIR}/view RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
-  message(FATAL_ERROR "configured the view without libsoup and json-glib:\n${out}${err}")
+  message(FATAL_ERROR "configured the view without libmicrohttpd and json-glib:\n${out}${err}")
 endif()
 string(REGEX REPLACE "[ \n]+" " " err "${err}")
-foreach(named "libsoup-3.0 (Debian package libsoup-3.0-dev)"
+foreach(named "libmicrohttpd (Debian package libmicrohttpd-dev)"
               "-DYXPTZ_BUILD_VIEW=OFF"
               "-DYXPTZ_BUILD_TOOLS=OFF")
   string(FIND "${err}" "${named}" at)
@@ -68,9 +69,9 @@ endif()
 # was looked up.
 set(build ${WORK_DIR}/library)
 run(${configure} -B ${build} -DYXPTZ_BUILD_TOOLS=OFF)
-file(STRINGS ${build}/CMakeCache.txt looked_up REGEX "(SOUP|JSON_GLIB)")
+file(STRINGS ${build}/CMakeCache.txt looked_up REGEX "(MHD|JSON_GLIB)")
 if(looked_up)
-  message(FATAL_ERROR "libsoup or json-glib was looked up:\n${looked_up}")
+  message(FATAL_ERROR "libmicrohttpd or json-glib was looked up:\n${looked_up}")
 endif()
 run(${CMAKE_COMMAND} --build ${build} -j 4)
 foreach(library src/libyxptz.so.1 platform/zelmar/libzelmar.so.1 platform/package/libyxpackage.so.1)

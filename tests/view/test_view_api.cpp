@@ -185,26 +185,33 @@ TEST_F(View, MalformedRequestsGetAJsonErrorAndTheServerGoesOn)
 
     // Bodies that are too large or of unknown length are not read in.
     const std::string origin = "Origin: http://" + host_ + "\r\nContent-Type: application/json\r\n";
-    EXPECT_EQ(
-        request("POST", "/api/move", origin, "{\"pan\":1" + std::string(20000, ' ') + "}").status,
-        413);
+    for (const auto &[size, status] :
+         {std::pair{16384, 200}, std::pair{16385, 413}, std::pair{20000, 413}}) {
+        const std::string padded = "{\"pan\":1" + std::string(size - 9, ' ') + "}";
+        EXPECT_EQ(request("POST", "/api/move", origin, padded).status, status) << size;
+    }
     EXPECT_EQ(
         send_raw("POST /api/move HTTP/1.1\r\nHost: " + host_ + "\r\n" + origin +
                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
             .status,
         411);
-    // A request head of up to 64 KiB is read; a longer one is answered 431.
+    // A request head of up to 64 KiB is read; a longer one is answered 431,
+    // by the view up to the connection's memory, by the server library
+    // beyond it (with a body of its own).
     const std::string get_state = "GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n";
-    for (const auto &[pad, status] : {std::pair{60000, 200}, std::pair{65536, 431},
-                                      std::pair{100000, 431}, std::pair{2000000, 431}}) {
+    for (const auto &[pad, status, own] :
+         {std::tuple{60000, 200, true}, std::tuple{65536, 431, true},
+          std::tuple{100000, 431, false}, std::tuple{2000000, 431, false}}) {
         const Response response =
             send_raw(get_state + "X-Pad: " + std::string(static_cast<size_t>(pad), 'x') +
                      "\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(response.status, status) << pad;
-        EXPECT_TRUE(contains(response.headers, "Content-Type: application/json")) << pad;
-        EXPECT_FALSE(
-            Document(response.body).text(status == 200 ? "group" : "error.message").empty())
-            << pad << ": " << response.body;
+        if (own) {
+            EXPECT_TRUE(contains(response.headers, "Content-Type: application/json")) << pad;
+            EXPECT_FALSE(
+                Document(response.body).text(status == 200 ? "group" : "error.message").empty())
+                << pad << ": " << response.body;
+        }
     }
     // Garbage in place of HTTP: the connection is answered (505 for an
     // unknown version) or dropped.
@@ -328,10 +335,17 @@ TEST_F(View, KeepsItsConnectionsToTheirTimeoutsAndLimit)
     const Response timed_out = parse_response(trickle.read_until(""));
     EXPECT_EQ(timed_out.status, 408);
     EXPECT_TRUE(contains(Document(timed_out.body).text("error.message"), "not complete"));
-    Connection bodiless(port_);
-    bodiless.write("POST /api/move HTTP/1.1\r\nHost: " + host_ +
-                   "\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{");
-    EXPECT_TRUE(bodiless.wait_end(10 * SECOND)) << "a request without its body is held";
+    // A request answered 408 is not carried out, though its body comes
+    // after the answer.
+    Connection late(port_);
+    late.write("POST /api/move HTTP/1.1\r\nHost: " + host_ +
+               "\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{");
+    EXPECT_EQ(parse_response(late.read_until("\r\n\r\n")).status, 408);
+    late.write("\"pan\":90}");
+    EXPECT_TRUE(late.wait_end(10 * SECOND)) << "a request without its body is held";
+    const Document unmoved(get("/api/state").body);
+    EXPECT_FALSE(unmoved.flag("moving"));
+    EXPECT_EQ(unmoved.number("pan"), 0);
     EXPECT_EQ(wait_fds_at_most(baseline), baseline);
 
     std::vector<std::unique_ptr<Connection>> held;
@@ -527,6 +541,91 @@ TEST_F(View, AContinuousMoveStopsWhenItsPageCloses)
     stream.close();
     g_usleep(500000);
     EXPECT_TRUE(moving());
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// An event stream is a request that never ends and may be quiet for long:
+// neither the request timeout nor the idle timeout ends a healthy one.
+TEST_F(View, AQuietStreamOutlivesTheRequestAndIdleTimeouts)
+{
+    fast_camera();
+    start_view({"--request-timeout", "0.3", "--idle-timeout", "0.5"});
+    Connection stream(port_);
+    ASSERT_TRUE(stream.write("GET /api/events HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"));
+    ASSERT_FALSE(next_event(&stream, "state", 10 * SECOND).empty());
+    // Several of each timeout with nothing new to send, and nothing sent
+    // (but the end of the last chunk).
+    EXPECT_LE(stream.read_until("never", 2 * SECOND).size(), 2u);
+    EXPECT_FALSE(stream.ended());
+    yxptz({"move", "abs", "--pan", "12", "--wait"});
+    bool seen = false;
+    const gint64 moved = g_get_monotonic_time();
+    while (!seen && g_get_monotonic_time() - moved < 5 * SECOND)
+        seen = Document(next_event(&stream, "state", SECOND)).number("pan") == 12;
+    EXPECT_TRUE(seen) << "the stream ended or stalled";
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// A stop of the zoom alone leaves the page's pan running, and the page's
+// end still stops it.
+TEST_F(View, APageThatStoppedItsZoomStillStopsItsPanWhenItCloses)
+{
+    start_view();
+    auto pan_moving = [&] {
+        const Document state(get("/api/state").body);
+        return state.text("axes.pan") == "continuous" && state.text("axes.zoom") == "still";
+    };
+    auto stream = std::make_unique<Connection>(port_);
+    ASSERT_TRUE(stream->write("GET /api/events HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"));
+    const std::string client =
+        Document(next_event(stream.get(), "hello", 10 * SECOND)).text("client");
+    ASSERT_EQ(
+        post("/api/continuous", "{\"pan\":0.1,\"zoom\":0.1,\"client\":\"" + client + "\"}").status,
+        200);
+    ASSERT_EQ(post("/api/stop", "{\"pan_tilt\":false,\"zoom\":true}").status, 200);
+    const gint64 stopped = g_get_monotonic_time();
+    while (!pan_moving() && g_get_monotonic_time() - stopped < 5 * SECOND)
+        g_usleep(20000);
+    ASSERT_TRUE(pan_moving());
+    stream.reset();
+    const gint64 closed = g_get_monotonic_time();
+    while (Document(get("/api/state").body).flag("moving") &&
+           g_get_monotonic_time() - closed < 5 * SECOND)
+        g_usleep(20000);
+    EXPECT_FALSE(Document(get("/api/state").body).flag("moving"));
+    EXPECT_EQ(stop_view(), 0);
+}
+
+// On a manual clock the view renews its place in the queue before each poll
+// timeout runs out, however many pass.
+TEST_F(View, KeepsItsQueuePlaceAcrossPollTimeoutsOnTheManualClock)
+{
+    env_ = g_environ_setenv(env_, "ZELMAR_SIM_CLOCK", "manual", TRUE);
+    start_view();
+    ASSERT_EQ(post("/api/control", "{\"request\":\"request\"}").status, 200);
+    const Document queued(get("/api/state").body);
+    ASSERT_EQ(queued.number("control.pos"), 1);
+    const double poll_time = queued.number("control.poll_time");
+    ASSERT_GT(poll_time, 4);
+    // A quarter of the poll time a step, for three poll times: the view
+    // renews its place once half of it is gone.
+    const std::string step = std::to_string(poll_time / 4);
+    double last = poll_time;
+    for (int i = 0; i < 12; ++i) {
+        int status = -1;
+        yxptz({"sim", "advance", step.c_str()}, &status);
+        ASSERT_EQ(status, 0);
+        // The view's next query shows the time gone, or its renewal.
+        const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
+        double now = last;
+        while ((now = Document(get("/api/state").body).number("control.poll_time")) == last &&
+               g_get_monotonic_time() < deadline)
+            g_usleep(20000);
+        ASSERT_NE(now, last) << "step " << i;
+        last = now;
+        EXPECT_GT(now, poll_time / 4) << "step " << i;
+        EXPECT_EQ(Document(get("/api/state").body).number("control.pos"), 1) << "step " << i;
+    }
     EXPECT_EQ(stop_view(), 0);
 }
 

@@ -21,6 +21,28 @@ using yxptz::SPEED;
 using yxptz::ZOOM_ABSOLUTE;
 using yxptz::view::Body;
 
+// Values nest to sixteen levels, the body's object among them; one more is
+// refused, in an object and in an array alike.
+TEST(ViewBody, NestsToItsDepthLimitAndNoFurther)
+{
+    auto nested = [](int levels, const char *open, const char *close) {
+        std::string text = "{\"a\":";
+        for (int i = 1; i < levels; ++i)
+            text += open;
+        text += "1";
+        for (int i = 1; i < levels; ++i)
+            text += close;
+        return text + "}";
+    };
+    for (const auto &[open, close] : {std::pair{"{\"b\":", "}"}, std::pair{"[", "]"}}) {
+        EXPECT_TRUE(Body(nested(16, open, close)).ok()) << open;
+        const Body deeper(nested(17, open, close));
+        EXPECT_FALSE(deeper.ok()) << open;
+        EXPECT_NE(deeper.problem().find("nested too deeply"), std::string::npos)
+            << deeper.problem();
+    }
+}
+
 TEST(ViewBody, TakesOneStrictJsonObject)
 {
     const struct {

@@ -134,6 +134,21 @@ class Connection
         fd_ = -1;
     }
 
+    // Closes with a reset: the system drops what is unsent and unread.
+    void reset()
+    {
+        const struct linger abort = {1, 0};
+        if (fd_ >= 0)
+            setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close();
+    }
+    // Waits until something arrives, without reading it.
+    bool wait_readable(gint64 timeout = 10 * SECOND)
+    {
+        struct pollfd ready = {fd_, POLLIN, 0};
+        return fd_ >= 0 && poll(&ready, 1, static_cast<int>(timeout / 1000)) > 0;
+    }
+
     bool write(const std::string &data)
     {
         for (size_t done = 0; done < data.size();) {

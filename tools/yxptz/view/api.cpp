@@ -14,7 +14,7 @@ namespace
 
 Answer bad_request(const std::string &message)
 {
-    return error_answer(SOUP_STATUS_BAD_REQUEST, message);
+    return error_answer(HTTP_BAD_REQUEST, message);
 }
 
 // The camera's answer: ok, with the members that extra adds, or its refusal.
@@ -26,7 +26,7 @@ Answer outcome(bool done, const char *operation, const GError *error, Extra extr
     Json json;
     json.begin_object().boolean("ok", true);
     extra(json);
-    return {SOUP_STATUS_OK, json.end_object().text()};
+    return {HTTP_OK, json.end_object().text()};
 }
 
 Answer outcome(bool done, const char *operation, const GError *error)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <microhttpd.h>
+
 #include "reply.h"
 
 extern "C" {
@@ -39,25 +41,20 @@ const Asset *find_asset(const char *path)
     return nullptr;
 }
 
-void serve_asset(SoupServerMessage *msg, const Asset &asset)
+MHD_Response *asset_response(const Asset &asset)
 {
     const std::string name = std::string(RESOURCE_ROOT) + asset.file;
     g_autoptr(GBytes) bytes = g_resource_lookup_data(yxptz_view_get_resource(), name.c_str(),
                                                      G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) {
-        respond(msg,
-                error_answer(SOUP_STATUS_NOT_FOUND, std::string("no such page: ") + asset.path));
-        return;
-    }
-    SoupMessageHeaders *headers = soup_server_message_get_response_headers(msg);
-    add_security_headers(headers);
-    soup_message_headers_replace(headers, "Content-Security-Policy",
-                                 "default-src 'self'; img-src 'self' data:; "
-                                 "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
-    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    if (!bytes)
+        return nullptr;
     gsize size = 0;
     const gconstpointer data = g_bytes_get_data(bytes, &size);
-    set_body(msg, asset.type, static_cast<const char *>(data), size);
+    MHD_Response *response = new_response(asset.type, data, size);
+    MHD_add_response_header(response, "Content-Security-Policy",
+                            "default-src 'self'; img-src 'self' data:; "
+                            "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+    return response;
 }
 
 } // namespace yxptz::view

@@ -6,7 +6,7 @@
 #ifndef YXPTZ_VIEW_ASSETS_H
 #define YXPTZ_VIEW_ASSETS_H
 
-#include <libsoup/soup.h>
+struct MHD_Response;
 
 namespace yxptz::view
 {
@@ -20,9 +20,9 @@ struct Asset {
 // The asset served at path, or nullptr.
 const Asset *find_asset(const char *path);
 
-// Answers with the asset, under a policy that lets the page load nothing
-// from elsewhere.
-void serve_asset(SoupServerMessage *msg, const Asset &asset);
+// The asset's response, under a policy that lets the page load nothing
+// from elsewhere; nullptr when the resource lacks it.
+MHD_Response *asset_response(const Asset &asset);
 
 } // namespace yxptz::view
 

@@ -5,6 +5,12 @@
 #include "events.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <microhttpd.h>
 
 #include "json.h"
 #include "reply.h"
@@ -13,19 +19,24 @@ namespace yxptz::view
 {
 
 struct Events::Stream {
-    Events *events;
-    SoupServerMessage *msg;
+    Events *events = nullptr;
+    MHD_Connection *connection = nullptr;
+    int fd = -1;
     std::string client;
-    bool writing = false; // libsoup has a chunk that it has not written out
-    gint64 since = 0;     // when it got that chunk
-    std::string waiting;  // the newest text after it; empty: none
+    std::string started; // what the server library took the first part of
+    std::string latest;  // the newest text, not begun
+    gint64 since = 0;    // when what waits began to wait
+    bool suspended = false;
+    bool gone = false; // the page hung up or stopped reading: end at the next read
 };
 
 namespace
 {
 
-constexpr guint KEEP_ALIVE_S = 15;
+constexpr gint64 KEEP_ALIVE_US = 15 * G_USEC_PER_SEC;
 constexpr std::size_t MAX_STREAMS = 64;
+// What the server library takes from a stream at a time.
+constexpr std::size_t BLOCK = 16 * 1024;
 // Unsent bytes a stream's socket may hold: a few states. A page that stops
 // reading then stalls its stream within seconds, and the stream is closed
 // after the idle time, instead of after megabytes that the system would
@@ -39,151 +50,160 @@ std::string state_event(const std::string &state)
 
 } // namespace
 
-Events::Events(Connections *connections, std::function<void(const std::string &)> ended)
-    : connections_(connections), ended_(std::move(ended))
+Events::Events(guint idle_timeout_ms, std::function<void(const std::string &)> ended)
+    : idle_timeout_ms_(idle_timeout_ms), ended_(std::move(ended)),
+      last_keep_alive_(g_get_monotonic_time())
 {
-    keep_alive_ = g_timeout_add_seconds(KEEP_ALIVE_S, on_keep_alive, this);
-    // Often enough to close a stalled stream within a quarter of the idle time.
-    const guint idle_ms = connections_->limits().idle_timeout_ms;
-    check_ = g_timeout_add(std::clamp(idle_ms / 4, 10u, 1000u), on_check, this);
 }
 
-Events::~Events()
-{
-    close();
-    g_source_remove(keep_alive_);
-    g_source_remove(check_);
-}
+Events::~Events() = default;
 
-void Events::open(SoupServerMessage *msg, const std::string &state)
+MHD_Response *Events::open(MHD_Connection *connection, int fd, const std::string &state)
 {
-    if (streams_.size() >= MAX_STREAMS) {
-        respond(msg, error_answer(SOUP_STATUS_SERVICE_UNAVAILABLE, "too many pages are open"));
-        return;
-    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (streams_.size() >= MAX_STREAMS)
+        return nullptr;
     g_autofree gchar *client = g_uuid_string_random();
-    streams_.push_back(std::make_unique<Stream>(Stream{this, msg, client, false, 0, {}}));
-    Stream *stream = streams_.back().get();
-
-    SoupMessageHeaders *headers = soup_server_message_get_response_headers(msg);
-    add_security_headers(headers);
-    soup_message_body_truncate(soup_server_message_get_response_body(msg));
-    soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
-    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
-    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
-    // Written chunks are dropped, not kept for the whole life of the stream.
-    soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);
-    connections_->limit_send_buffer(msg, STREAM_SEND_BUFFER);
-    // A page that closes ends its stream at once, not at the next write.
-    connections_->watch_end(msg, [this, stream] { end(stream); });
-    g_signal_connect(msg, "wrote-chunk", G_CALLBACK(on_wrote_chunk), stream);
-    g_signal_connect(msg, "finished", G_CALLBACK(on_finished), stream);
-
+    auto made = std::make_unique<Stream>();
+    Stream *stream = made.get();
+    stream->events = this;
+    stream->connection = connection;
+    stream->fd = fd;
+    stream->client = client;
+    streams_.push_back(std::move(made));
     Json hello;
     hello.begin_object().string("client", stream->client).end_object();
-    send(stream, "retry: 1000\nevent: hello\ndata: " + hello.text() + "\n\n" + state_event(state));
+    stream->latest =
+        "retry: 1000\nevent: hello\ndata: " + hello.text() + "\n\n" + state_event(state);
+    stream->since = g_get_monotonic_time();
+
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &STREAM_SEND_BUFFER, sizeof STREAM_SEND_BUFFER);
+    // The view keeps a stream's time itself: a quiet stream is healthy.
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+    MHD_Response *response =
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, BLOCK, on_read, stream, on_free);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+    add_security_headers(response);
+    return response;
+}
+
+bool Events::any() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return !streams_.empty();
+}
+
+// Resumes a suspended stream, so that the server library reads it again.
+void Events::wake(Stream *stream, gint64 now)
+{
+    if (stream->started.empty())
+        stream->since = now;
+    if (stream->suspended) {
+        stream->suspended = false;
+        MHD_resume_connection(stream->connection);
+    }
 }
 
 void Events::publish(const std::string &state)
 {
     const std::string text = state_event(state);
-    each([&](Stream *stream) { send(stream, text); });
-}
-
-void Events::each(const std::function<void(Stream *)> &act)
-{
-    // A stream that finishes meanwhile leaves the list: go by a copy, and
-    // act on those still in it.
-    std::vector<Stream *> open;
-    for (const auto &stream : streams_)
-        open.push_back(stream.get());
-    for (Stream *stream : open) {
-        if (std::any_of(streams_.begin(), streams_.end(),
-                        [&](const auto &one) { return one.get() == stream; }))
-            act(stream);
+    const gint64 now = g_get_monotonic_time();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto &stream : streams_) {
+        const bool waiting = !stream->started.empty() || !stream->latest.empty();
+        stream->latest = text;
+        if (!waiting)
+            wake(stream.get(), now);
     }
 }
 
-void Events::close()
-{
-    // The streams end without their pages: nothing to stop on their behalf.
-    for (const auto &stream : streams_)
-        g_signal_handlers_disconnect_by_data(stream->msg, stream.get());
-    streams_.clear();
-}
-
-// Closes the connection and has libsoup write to it, which fails and
-// finishes the stream. (Ending the body instead would have libsoup write its
-// last chunk on a thread of GIO's.)
-void Events::end(Stream *stream)
-{
-    connections_->close(stream->msg);
-    if (!stream->writing)
-        hand_over(stream, ": end\n\n");
-}
-
-void Events::send(Stream *stream, std::string text)
-{
-    if (stream->writing)
-        stream->waiting = std::move(text);
-    else
-        hand_over(stream, text);
-}
-
-void Events::hand_over(Stream *stream, const std::string &text)
-{
-    stream->writing = true;
-    stream->since = g_get_monotonic_time();
-    soup_message_body_append(soup_server_message_get_response_body(stream->msg), SOUP_MEMORY_COPY,
-                             text.data(), text.size());
-    soup_server_message_unpause(stream->msg);
-}
-
-void Events::on_wrote_chunk(SoupServerMessage *, gpointer data)
+ssize_t Events::on_read(void *data, uint64_t, char *buf, size_t max)
 {
     auto *stream = static_cast<Stream *>(data);
-    stream->writing = false;
-    if (!stream->waiting.empty()) {
-        const std::string text = std::move(stream->waiting);
-        stream->waiting.clear();
-        stream->events->hand_over(stream, text);
+    const std::lock_guard<std::mutex> lock(stream->events->mutex_);
+    if (stream->gone)
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    if (stream->started.empty())
+        stream->started = std::move(stream->latest);
+    stream->latest.clear();
+    if (stream->started.empty()) {
+        // Nothing to send: off the server's thread until there is.
+        stream->suspended = true;
+        MHD_suspend_connection(stream->connection);
+        return 0;
     }
+    const std::size_t n = std::min(max, stream->started.size());
+    std::memcpy(buf, stream->started.data(), n);
+    stream->started.erase(0, n);
+    stream->since = g_get_monotonic_time();
+    return static_cast<ssize_t>(n);
 }
 
-void Events::on_finished(SoupServerMessage *, gpointer data)
+void Events::on_free(void *data)
 {
     auto *stream = static_cast<Stream *>(data);
     Events *events = stream->events;
     const std::string client = stream->client;
-    auto &streams = events->streams_;
-    streams.erase(std::remove_if(streams.begin(), streams.end(),
-                                 [&](const auto &one) { return one.get() == stream; }),
-                  streams.end());
+    {
+        const std::lock_guard<std::mutex> lock(events->mutex_);
+        auto &streams = events->streams_;
+        streams.erase(std::remove_if(streams.begin(), streams.end(),
+                                     [&](const auto &one) { return one.get() == stream; }),
+                      streams.end());
+    }
     events->ended_(client);
 }
 
-gboolean Events::on_keep_alive(gpointer self)
+void Events::check(gint64 now)
 {
+    const std::lock_guard<std::mutex> lock(mutex_);
     // A comment line: keeps proxies and idle timers from closing a stream
     // that has nothing new, and finds connections that are gone.
-    auto *events = static_cast<Events *>(self);
-    events->each([&](Stream *stream) {
-        if (!stream->writing)
-            events->hand_over(stream, ": keep-alive\n\n");
-    });
-    return G_SOURCE_CONTINUE;
+    const bool keep_alive = now - last_keep_alive_ >= KEEP_ALIVE_US;
+    if (keep_alive)
+        last_keep_alive_ = now;
+    const gint64 idle_us = gint64{idle_timeout_ms_} * 1000;
+    std::vector<struct pollfd> watched;
+    std::vector<Stream *> suspended;
+    for (const auto &one : streams_) {
+        Stream *stream = one.get();
+        if (stream->gone)
+            continue;
+        if (stream->suspended) {
+            watched.push_back({stream->fd, POLLRDHUP, 0});
+            suspended.push_back(stream);
+            continue;
+        }
+        // What it was given waits untaken: the page stopped reading.
+        if (now - stream->since >= idle_us) {
+            stream->gone = true;
+            shutdown(stream->fd, SHUT_RDWR);
+        }
+    }
+    // A suspended stream is not read by the server library: the view looks
+    // for its page's end itself.
+    if (!watched.empty())
+        poll(watched.data(), watched.size(), 0);
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        Stream *stream = suspended[i];
+        if (watched[i].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+            stream->gone = true;
+        else if (keep_alive)
+            stream->latest = ": keep-alive\n\n";
+        else
+            continue;
+        wake(stream, now);
+    }
 }
 
-gboolean Events::on_check(gpointer self)
+void Events::end_all()
 {
-    auto *events = static_cast<Events *>(self);
+    const std::lock_guard<std::mutex> lock(mutex_);
     const gint64 now = g_get_monotonic_time();
-    const gint64 idle_us = gint64{events->connections_->limits().idle_timeout_ms} * 1000;
-    events->each([&](Stream *stream) {
-        if (stream->writing && now - stream->since >= idle_us)
-            events->connections_->close(stream->msg);
-    });
-    return G_SOURCE_CONTINUE;
+    for (const auto &stream : streams_) {
+        stream->gone = true;
+        wake(stream.get(), now);
+    }
 }
 
 } // namespace yxptz::view

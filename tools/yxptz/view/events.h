@@ -3,22 +3,25 @@
 // SPDX-License-Identifier: MIT
 
 // The pages that listen: one stream of Server-Sent Events each. A stream
-// gets the latest state only: while libsoup has not yet written out what it
-// was given, a newer state takes the place of any that waits, so that a
-// slow reader gets fewer, newer states and the server keeps at most one
-// for it. A stream that has not taken what it was given for the idle time
-// is closed.
+// gets the latest state only: while the server library has not yet taken
+// what it was given, a newer state takes the place of any that waits, so
+// that a slow reader gets fewer, newer states and the view keeps at most one
+// for it. A stream with nothing to send is suspended (it costs the server's
+// thread nothing); one whose page has not taken what it was given for the
+// idle time is closed, and so is one whose page hangs up.
 #ifndef YXPTZ_VIEW_EVENTS_H
 #define YXPTZ_VIEW_EVENTS_H
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include <libsoup/soup.h>
+#include <glib.h>
 
-#include "connections.h"
+struct MHD_Connection;
+struct MHD_Response;
 
 namespace yxptz::view
 {
@@ -26,38 +29,40 @@ namespace yxptz::view
 class Events
 {
   public:
-    // Streams end through connections; ended hears of each with its
-    // page's client id.
-    Events(Connections *connections, std::function<void(const std::string &client)> ended);
+    // ended hears of each stream that ends, with its page's client id, on
+    // the server's thread.
+    Events(guint idle_timeout_ms, std::function<void(const std::string &client)> ended);
     Events(const Events &) = delete;
     Events &operator=(const Events &) = delete;
     ~Events();
 
-    // Answers msg with a stream: its client id (event hello), then state.
-    void open(SoupServerMessage *msg, const std::string &state);
-    // A new state for every stream.
+    // The response of a new stream on connection, whose socket is fd: its
+    // client id (event hello), then state. nullptr when as many streams as
+    // allowed are open.
+    MHD_Response *open(MHD_Connection *connection, int fd, const std::string &state);
+    // A new state for every stream; from any thread.
     void publish(const std::string &state);
-    // Ends every stream, without telling ended.
-    void close();
+    bool any() const;
+    // Keeps the streams, as often as the server checks its connections: a
+    // comment on each quiet one now and then, and the end of those whose
+    // page hung up or stopped reading.
+    void check(gint64 now);
+    // Ends every stream (at shut-down: the server library stops only
+    // without suspended connections).
+    void end_all();
 
     struct Stream;
 
   private:
-    static void on_wrote_chunk(SoupServerMessage *, gpointer stream);
-    static void on_finished(SoupServerMessage *, gpointer stream);
-    static gboolean on_keep_alive(gpointer self);
-    static gboolean on_check(gpointer self);
+    static ssize_t on_read(void *stream, uint64_t pos, char *buf, size_t max);
+    static void on_free(void *stream);
+    void wake(Stream *stream, gint64 now);
 
-    void each(const std::function<void(Stream *)> &act);
-    void send(Stream *stream, std::string text);
-    void end(Stream *stream);
-    void hand_over(Stream *stream, const std::string &text);
-
-    Connections *connections_;
+    guint idle_timeout_ms_;
     std::function<void(const std::string &)> ended_;
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Stream>> streams_;
-    guint keep_alive_ = 0;
-    guint check_ = 0;
+    gint64 last_keep_alive_;
 };
 
 } // namespace yxptz::view

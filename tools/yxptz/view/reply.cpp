@@ -4,10 +4,26 @@
 
 #include "reply.h"
 
+#include <microhttpd.h>
+
 #include "json.h"
 
 namespace yxptz::view
 {
+namespace
+{
+
+// The headers every answer carries, for the responses of the server
+// library and for the view's own raw answers alike.
+constexpr const char *SECURITY_HEADERS[][2] = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    // The page moves a camera on a click: it is never framed by another.
+    {"X-Frame-Options", "DENY"},
+};
+
+} // namespace
 
 Answer error_answer(guint status, const std::string &message)
 {
@@ -30,37 +46,38 @@ Answer refused_answer(const std::string &operation, const GError *error)
             .null("code");
     }
     json.end_object().end_object();
-    return {SOUP_STATUS_CONFLICT, json.text()};
+    return {HTTP_CONFLICT, json.text()};
 }
 
-void add_security_headers(SoupMessageHeaders *headers)
+void add_security_headers(MHD_Response *response)
 {
-    soup_message_headers_replace(headers, "Cache-Control", "no-store");
-    soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
-    soup_message_headers_replace(headers, "Referrer-Policy", "no-referrer");
-    // The page moves a camera on a click: it is never framed by another.
-    soup_message_headers_replace(headers, "X-Frame-Options", "DENY");
+    for (const auto &header : SECURITY_HEADERS)
+        MHD_add_response_header(response, header[0], header[1]);
 }
 
-void set_body(SoupServerMessage *msg, const char *type, const char *data, gsize size)
+MHD_Response *new_response(const char *type, const void *data, size_t size)
 {
-    soup_message_body_truncate(soup_server_message_get_response_body(msg));
-    soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, data, size);
+    MHD_Response *response =
+        MHD_create_response_from_buffer(size, const_cast<void *>(data), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    add_security_headers(response);
+    return response;
 }
 
-void respond(SoupServerMessage *msg, const Answer &answer)
+MHD_Response *json_response(const Answer &answer)
 {
-    add_security_headers(soup_server_message_get_response_headers(msg));
-    soup_server_message_set_status(msg, answer.status, nullptr);
-    set_body(msg, "application/json", answer.json.data(), answer.json.size());
+    return new_response("application/json", answer.json.data(), answer.json.size());
 }
 
-void respond_early_error(SoupServerMessage *msg, guint status, const std::string &message)
+std::string raw_answer(const Answer &answer)
 {
-    soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
-    respond(msg, error_answer(status, message));
-    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
-                                 "close");
+    const char *phrase = MHD_get_reason_phrase_for(answer.status);
+    std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " " + phrase +
+                       "\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(answer.json.size()) + "\r\nConnection: close\r\n";
+    for (const auto &header : SECURITY_HEADERS)
+        text += std::string(header[0]) + ": " + header[1] + "\r\n";
+    return text + "\r\n" + answer.json;
 }
 
 } // namespace yxptz::view

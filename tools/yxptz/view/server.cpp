@@ -5,7 +5,16 @@
 #include "server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gio/gio.h>
 
 #include "assets.h"
 #include "body.h"
@@ -14,12 +23,75 @@
 
 namespace yxptz::view
 {
+
+// A connection, from its accept to its close.
+struct Server::Link {
+    enum class Phase {
+        ready,   // waiting for a request; the idle time runs
+        request, // its request line is in; the request time runs
+        busy,    // being answered
+        stream,  // an event stream
+        closing, // answered 408 by the view; its end follows
+        gone,    // shut down by the view; the server library closes it
+    };
+    MHD_Connection *connection = nullptr;
+    int fd = -1;
+    Phase phase = Phase::ready;
+    gint64 since = 0;       // when the phase began
+    bool refused = false;   // beyond the connection limit: answered 503
+    bool timed_out = false; // answered by the view itself
+};
+
+// A request, from its request line to its end.
+struct Server::Request {
+    Link *link = nullptr;
+    bool checked = false;
+    const Route *route = nullptr;
+    std::string path;
+    bool head = false;
+    std::string allow; // of a 405
+    std::string body;
+    bool resumed = false;         // from waiting for a reading
+    std::optional<Answer> answer; // of a POST, from the worker
+};
+
+struct Server::Route {
+    const char *method; // a GET route answers HEAD too
+    const char *path;
+    MHD_Result (Server::*handle)(MHD_Connection *connection, Request *request);
+    Action action; // of a POST route
+};
+
 namespace
 {
 
-constexpr guint TICK_MS = 100;
-constexpr goffset MAX_BODY = 16 * 1024;
-constexpr const char *ROUTE_KEY = "yxptz-view-route";
+// How old a reading of the camera may be for GET /api/state.
+constexpr gint64 TICK_US = 100 * 1000;
+// How often the open streams are given a new reading: often enough that a
+// move of another process reaches them within 100 ms.
+constexpr guint STREAM_TICK_MS = 75;
+// How often the view keeps its place in the control queue while queued.
+constexpr guint KEEP_PLACE_MS = 100;
+// How long GET /api/state waits for a reading on its way before it answers
+// with the last one and its age (the camera's lock held by another
+// process, say).
+constexpr gint64 STATE_WAIT_US = 50 * 1000;
+// How long a connection answered 408 may still send what it was sending,
+// so that it reads the answer before its socket is gone.
+constexpr gint64 GRACE_US = 1000 * 1000;
+constexpr std::size_t MAX_BODY = 16 * 1024;
+constexpr std::size_t MAX_HEAD = 64 * 1024;
+// The memory of a connection: a head of 64 KiB and its parsed headers. A
+// head beyond it is answered 431 by the server library itself.
+constexpr std::size_t CONNECTION_MEMORY = 96 * 1024;
+// Connections accepted beyond the limit, to be answered 503; more are closed
+// at once.
+constexpr unsigned REFUSAL_SLOTS = 64;
+
+gint64 now()
+{
+    return g_get_monotonic_time();
+}
 
 bool is_loopback(const std::string &address)
 {
@@ -34,9 +106,92 @@ bool matches_any(const char *value, const std::vector<std::string> &allowed)
            });
 }
 
-bool is_get(const char *method)
+const char *header(MHD_Connection *connection, const char *name)
 {
-    return std::strcmp(method, SOUP_METHOD_GET) == 0 || std::strcmp(method, SOUP_METHOD_HEAD) == 0;
+    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+}
+
+int count_header(MHD_Connection *connection, const char *name)
+{
+    struct Count {
+        const char *name;
+        int count;
+    } count{name, 0};
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void *data, MHD_ValueKind, const char *key, const char *) {
+            auto *one = static_cast<Count *>(data);
+            one->count += g_ascii_strcasecmp(key, one->name) == 0;
+            return MHD_YES;
+        },
+        &count);
+    return count.count;
+}
+
+// The media type of a Content-Type, without its parameters.
+std::string media_type(const char *value)
+{
+    if (!value)
+        return {};
+    std::string type(value, std::strcspn(value, ";"));
+    g_strstrip(type.data());
+    type.resize(std::strlen(type.c_str()));
+    return type;
+}
+
+std::string seconds_text(guint ms)
+{
+    char text[G_ASCII_DTOSTR_BUF_SIZE];
+    return g_ascii_formatd(text, sizeof text, "%g", ms / 1000.0);
+}
+
+// The state with its age in seconds.
+std::string with_age(const std::string &json, gint64 age_us)
+{
+    char text[G_ASCII_DTOSTR_BUF_SIZE];
+    g_ascii_formatd(text, sizeof text, "%.3f", static_cast<double>(age_us) / G_USEC_PER_SEC);
+    return json.substr(0, json.size() - 1) + ",\"age\":" + text + "}";
+}
+
+MHD_Result queue(MHD_Connection *connection, guint status, MHD_Response *response,
+                 bool close = false)
+{
+    if (close)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result queue_answer(MHD_Connection *connection, const Answer &answer, bool close = false)
+{
+    return queue(connection, answer.status, json_response(answer), close);
+}
+
+// A listening socket on address:port; -1 and error when there is none.
+int listen_on(GInetAddress *inet, guint port, guint *bound, GError **error)
+{
+    g_autoptr(GSocketAddress) address = g_inet_socket_address_new(inet, port);
+    struct sockaddr_storage native {
+    };
+    g_socket_address_to_native(address, &native, sizeof native, nullptr);
+    const int fd = socket(native.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    socklen_t size = g_socket_address_get_native_size(address);
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<struct sockaddr *>(&native), size) != 0 ||
+        ::listen(fd, 128) != 0 ||
+        getsockname(fd, reinterpret_cast<struct sockaddr *>(&native), &size) != 0) {
+        const int err = errno;
+        g_set_error(error, G_IO_ERROR, g_io_error_from_errno(err), "%s", g_strerror(err));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    *bound = ntohs(native.ss_family == AF_INET6
+                       ? reinterpret_cast<struct sockaddr_in6 *>(&native)->sin6_port
+                       : reinterpret_cast<struct sockaddr_in *>(&native)->sin_port);
+    return fd;
 }
 
 } // namespace
@@ -90,204 +245,453 @@ bool Server::listen(const std::string &address, guint port, GError **error)
                     address.c_str());
         return false;
     }
-    server_ = soup_server_new("server-header", "yxptz-view", nullptr);
-    connections_ = std::make_unique<Connections>(server_, limits_);
     guint bound = 0;
-    if (!connections_->listen(inet, port, &bound, error))
+    const int fd = listen_on(inet, port, &bound, error);
+    if (fd < 0)
         return false;
-
     hosts_ = allowed_hosts(address, bound);
     origins_.clear();
     for (const std::string &host : hosts_)
         origins_.push_back("http://" + host);
     url_ = "http://" + hosts_.front() + "/";
 
-    events_ = std::make_unique<Events>(connections_.get(),
+    events_ = std::make_unique<Events>(limits_.idle_timeout_ms,
                                        [this](const std::string &client) { page_gone(client); });
-    g_signal_connect(server_, "request-started", G_CALLBACK(on_started), nullptr);
-    soup_server_add_early_handler(server_, nullptr, on_early, this, nullptr);
-    soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
-    state_ = camera_->read_state();
-    tick_ = g_timeout_add(TICK_MS, on_tick, this);
+    refresh();
+
+    // One thread of the server library's own, polling with poll(): it sees
+    // every end of a client at once, and a connection that waits for the
+    // camera or for a new state is suspended, off its list.
+    const unsigned backstop_s = (limits_.idle_timeout_ms + limits_.request_timeout_ms) / 1000 + 2;
+    daemon_ = MHD_start_daemon(
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, on_access,
+        this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
+        limits_.max_connections + REFUSAL_SLOTS, MHD_OPTION_CONNECTION_TIMEOUT, backstop_s,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY, MHD_OPTION_NOTIFY_CONNECTION,
+        on_connection, this, MHD_OPTION_URI_LOG_CALLBACK, on_uri, this, MHD_OPTION_NOTIFY_COMPLETED,
+        on_completed, this, MHD_OPTION_END);
+    if (!daemon_) {
+        ::close(fd);
+        g_set_error(error, G_IO_ERROR, G_IO_ERROR_FAILED, "the HTTP server did not start");
+        return false;
+    }
+    worker_.every(STREAM_TICK_MS, [this] {
+        if (events_->any())
+            refresh();
+    });
+    worker_.every(KEEP_PLACE_MS, [this] { camera_->keep_place(); });
+    worker_.start();
+    // Often enough to keep the shortest time to a tenth of a second.
+    const guint shortest = std::min(limits_.request_timeout_ms, limits_.idle_timeout_ms);
+    check_ = g_timeout_add(std::clamp(shortest / 10, 10u, 100u), on_check, this);
     return true;
 }
 
 void Server::close()
 {
-    if (tick_)
-        g_source_remove(tick_);
-    tick_ = 0;
-    events_.reset();
-    if (connections_)
-        connections_->stop();
-    if (server_)
-        soup_server_disconnect(server_);
-    connections_.reset();
-    g_clear_object(&server_);
+    if (!daemon_)
+        return;
+    if (check_)
+        g_source_remove(check_);
+    check_ = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    // A page's stream that ends now stops its move, if the worker still
+    // takes the job; the camera's stop stops it anyway.
+    events_->end_all();
+    // What the worker still has runs here and answers its connections: a
+    // request waits only for a job posted to the worker.
+    worker_.stop();
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
 }
 
-// --- the checks, once for each request, before its body is read -------------------
+// --- connections and their times -------------------------------------------
 
-void Server::on_started(SoupServer *, SoupServerMessage *msg, gpointer)
+void Server::on_connection(void *data, MHD_Connection *connection, void **context,
+                           MHD_ConnectionNotificationCode code)
 {
-    // What a request that is not HTTP gets: libsoup answers it before any
-    // handler runs, with this body. Every handler replaces it.
-    static constexpr const char *MALFORMED =
-        "{\"error\":{\"message\":\"the request is not one of HTTP/1.1\"}}";
-    soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_STATIC, MALFORMED,
-                                     std::strlen(MALFORMED));
+    auto *self = static_cast<Server *>(data);
+    const std::lock_guard<std::mutex> lock(self->mutex_);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo *info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto *link = new Link;
+        link->connection = connection;
+        link->fd = info->connect_fd;
+        link->since = now();
+        self->links_.push_back(link);
+        link->refused = self->links_.size() > self->limits_.max_connections;
+        *context = link;
+        return;
+    }
+    auto *link = static_cast<Link *>(*context);
+    auto &links = self->links_;
+    links.erase(std::remove(links.begin(), links.end(), link), links.end());
+    delete link;
+    *context = nullptr;
 }
 
-void Server::on_early(SoupServer *, SoupServerMessage *msg, const char *path, GHashTable *,
-                      gpointer self)
+void *Server::on_uri(void *data, const char *, MHD_Connection *connection)
 {
-    // The route goes with the message to on_request.
-    if (const Route *route = static_cast<Server *>(self)->check(msg, path))
-        g_object_set_data(G_OBJECT(msg), ROUTE_KEY, const_cast<Route *>(route));
+    auto *self = static_cast<Server *>(data);
+    auto *link = static_cast<Link *>(
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+    const std::lock_guard<std::mutex> lock(self->mutex_);
+    if (link->phase == Link::Phase::ready) {
+        link->phase = Link::Phase::request;
+        link->since = now();
+    }
+    auto *request = new Request;
+    request->link = link;
+    return request;
 }
 
-// The request's route, or nullptr after answering with the refusal.
-const Server::Route *Server::check(SoupServerMessage *msg, const char *path)
+void Server::on_completed(void *data, MHD_Connection *, void **request, MHD_RequestTerminationCode)
 {
-    SoupMessageHeaders *headers = soup_server_message_get_request_headers(msg);
-    const char *method = soup_server_message_get_method(msg);
-    const char *origin = soup_message_headers_get_one(headers, "Origin");
+    auto *self = static_cast<Server *>(data);
+    auto *one = static_cast<Request *>(*request);
+    if (!one)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        Link *link = one->link;
+        if (link->phase == Link::Phase::request || link->phase == Link::Phase::busy ||
+            link->phase == Link::Phase::stream) {
+            link->phase = Link::Phase::ready;
+            link->since = now();
+        }
+    }
+    delete one;
+    *request = nullptr;
+}
+
+// Answers 408 on a connection that the server library will not answer yet
+// (its request is not in), and closes it after a grace time.
+void Server::time_out_locked(Link *link, gint64 at)
+{
+    const bool waiting = link->phase == Link::Phase::ready;
+    const std::string text = raw_answer(error_answer(
+        HTTP_REQUEST_TIMEOUT, waiting ? "the request was not complete within the idle timeout of " +
+                                            seconds_text(limits_.idle_timeout_ms) + " s"
+                                      : "the request was not complete within " +
+                                            seconds_text(limits_.request_timeout_ms) + " s"));
+    send(link->fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    shutdown(link->fd, SHUT_WR);
+    link->timed_out = true;
+    link->phase = Link::Phase::closing;
+    link->since = at;
+}
+
+gboolean Server::on_check(gpointer data)
+{
+    auto *self = static_cast<Server *>(data);
+    const gint64 at = now();
+    const gint64 idle_us = gint64{self->limits_.idle_timeout_ms} * 1000;
+    const gint64 request_us = gint64{self->limits_.request_timeout_ms} * 1000;
+    std::vector<Waiter> late;
+    {
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        for (Link *link : self->links_) {
+            const gint64 age = at - link->since;
+            switch (link->phase) {
+            case Link::Phase::ready:
+                if (age >= idle_us)
+                    self->time_out_locked(link, at);
+                break;
+            case Link::Phase::request:
+                if (age >= request_us)
+                    self->time_out_locked(link, at);
+                break;
+            case Link::Phase::closing:
+                // Its reads end too: the server library sees the end and
+                // closes it.
+                if (age >= GRACE_US) {
+                    shutdown(link->fd, SHUT_RD);
+                    link->phase = Link::Phase::gone;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        auto &waiters = self->waiters_;
+        for (auto it = waiters.begin(); it != waiters.end();) {
+            if (at - it->since < STATE_WAIT_US) {
+                ++it;
+                continue;
+            }
+            it->request->resumed = true;
+            late.push_back(*it);
+            it = waiters.erase(it);
+        }
+    }
+    for (const Waiter &waiter : late)
+        MHD_resume_connection(waiter.connection);
+    self->events_->check(at);
+    return G_SOURCE_CONTINUE;
+}
+
+// --- the checks, once for each request, before its body is read -------------
+
+MHD_Result Server::on_access(void *data, MHD_Connection *connection, const char *url,
+                             const char *method, const char *, const char *upload, size_t *size,
+                             void **context)
+{
+    auto *self = static_cast<Server *>(data);
+    auto *request = static_cast<Request *>(*context);
+    if (!request->checked) {
+        request->checked = true;
+        Answer refusal;
+        request->route = self->check(connection, request, url, method, &refusal);
+        if (!request->route) {
+            MHD_Response *response = json_response(refusal);
+            if (!request->allow.empty())
+                MHD_add_response_header(response, "Allow", request->allow.c_str());
+            return queue(connection, refusal.status, response, true);
+        }
+        return MHD_YES;
+    }
+    if (*size) {
+        request->body.append(upload, *size);
+        *size = 0;
+        return MHD_YES;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        Link *link = request->link;
+        if (link->timed_out)
+            return MHD_NO;
+        if (link->phase == Link::Phase::request)
+            link->phase = Link::Phase::busy;
+    }
+    return (self->*request->route->handle)(connection, request);
+}
+
+// The request's route, or nullptr with the refusal.
+const Server::Route *Server::check(MHD_Connection *connection, Request *request, const char *url,
+                                   const char *method, Answer *refusal)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (request->link->refused) {
+            *refusal = error_answer(HTTP_SERVICE_UNAVAILABLE,
+                                    "too many connections are open (" +
+                                        std::to_string(limits_.max_connections) + ")");
+            return nullptr;
+        }
+    }
+    auto refuse = [&](guint status, const std::string &message) -> const Route * {
+        *refusal = error_answer(status, message);
+        return nullptr;
+    };
+    const MHD_ConnectionInfo *size =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (size && size->header_size > MAX_HEAD)
+        return refuse(HTTP_HEAD_TOO_LARGE,
+                      "the request head is larger than " + std::to_string(MAX_HEAD) + " bytes");
 
     // A page of another site reaches this server only through a name that
     // is not its address (DNS rebinding): answer the bound address alone.
-    if (!matches_any(soup_message_headers_get_one(headers, "Host"), hosts_)) {
-        respond_early_error(msg, SOUP_STATUS_FORBIDDEN,
-                            "the Host header must be " + hosts_.front() +
-                                " (this server's address)");
-        return nullptr;
+    // A target in absolute form names its host itself, in place of Host.
+    std::string path = url;
+    const bool absolute =
+        g_ascii_strncasecmp(url, "http://", 7) == 0 || g_ascii_strncasecmp(url, "https://", 8) == 0;
+    if (count_header(connection, "Host") > 1)
+        return refuse(HTTP_BAD_REQUEST, "the request has more than one Host header");
+    if (absolute) {
+        const std::string rest = path.substr(path.find("//") + 2);
+        const auto slash = rest.find('/');
+        const std::string authority = rest.substr(0, slash);
+        path = slash == std::string::npos ? "/" : rest.substr(slash);
+        if (!matches_any(authority.c_str(), hosts_) || g_ascii_strncasecmp(url, "http:", 5) != 0)
+            return refuse(HTTP_FORBIDDEN, "the request's target must name http://" +
+                                              hosts_.front() + " (this server's address)");
+    } else if (!matches_any(header(connection, "Host"), hosts_)) {
+        return refuse(HTTP_FORBIDDEN,
+                      "the Host header must be " + hosts_.front() + " (this server's address)");
     }
-    if (origin && !matches_any(origin, origins_)) {
-        respond_early_error(msg, SOUP_STATUS_FORBIDDEN,
-                            std::string("requests from ") + origin + " are not accepted");
-        return nullptr;
-    }
-    if (soup_message_headers_get_one(headers, "Upgrade")) {
-        respond_early_error(msg, SOUP_STATUS_BAD_REQUEST, "this server upgrades no connection");
-        return nullptr;
-    }
+    const char *origin = header(connection, "Origin");
+    if (origin && !matches_any(origin, origins_))
+        return refuse(HTTP_FORBIDDEN, std::string("requests from ") + origin + " are not accepted");
+    if (header(connection, "Upgrade"))
+        return refuse(HTTP_BAD_REQUEST, "this server upgrades no connection");
+    const char *coding = header(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    const bool chunked = coding && g_ascii_strcasecmp(coding, "chunked") == 0;
+    if (coding && !chunked)
+        return refuse(HTTP_NOT_IMPLEMENTED,
+                      std::string("the transfer coding \"") + coding + "\" is not supported");
 
     const Route *route = nullptr;
     for (const Route &one : ROUTES) {
-        if (std::strcmp(one.path, path) == 0)
+        if (path == one.path)
             route = &one;
     }
-    if (!route && find_asset(path))
+    if (!route && find_asset(path.c_str()))
         route = &ASSET_ROUTE;
-    if (!route) {
-        respond_early_error(msg, SOUP_STATUS_NOT_FOUND, std::string("no such page: ") + path);
-        return nullptr;
-    }
+    if (!route)
+        return refuse(HTTP_NOT_FOUND, "no such page: " + path);
     const bool post = std::strcmp(route->method, "POST") == 0;
-    if (post ? std::strcmp(method, SOUP_METHOD_POST) != 0 : !is_get(method)) {
-        soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow",
-                                     post ? "POST" : "GET, HEAD");
-        respond_early_error(msg, SOUP_STATUS_METHOD_NOT_ALLOWED,
-                            std::string(method) + " is not accepted on " + path + "; use " +
-                                route->method);
+    request->head = std::strcmp(method, "HEAD") == 0;
+    if (post ? std::strcmp(method, "POST") != 0 : !(request->head || !std::strcmp(method, "GET"))) {
+        request->allow = post ? "POST" : "GET, HEAD";
+        *refusal =
+            error_answer(HTTP_METHOD_NOT_ALLOWED, std::string(method) + " is not accepted on " +
+                                                      path + "; use " + route->method);
         return nullptr;
     }
+    request->path = path;
     if (!post)
         return route;
 
     // A state-changing request is JSON: a form of another page cannot send
     // that without the browser asking first, which this server never allows.
-    const char *type = soup_message_headers_get_content_type(headers, nullptr);
-    if (!type || g_ascii_strcasecmp(type, "application/json") != 0) {
-        respond_early_error(msg, SOUP_STATUS_UNSUPPORTED_MEDIA_TYPE,
-                            "send the request as application/json");
-        return nullptr;
-    }
-    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) {
-        respond_early_error(msg, SOUP_STATUS_LENGTH_REQUIRED, "give the body's Content-Length");
-        return nullptr;
-    }
-    if (soup_message_headers_get_content_length(headers) > MAX_BODY) {
-        respond_early_error(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE,
-                            "the body is larger than " + std::to_string(MAX_BODY) + " bytes");
-        return nullptr;
-    }
+    if (media_type(header(connection, MHD_HTTP_HEADER_CONTENT_TYPE)) != "application/json")
+        return refuse(HTTP_UNSUPPORTED_MEDIA_TYPE, "send the request as application/json");
+    const char *length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (chunked || !length)
+        return refuse(HTTP_LENGTH_REQUIRED, "give the body's Content-Length");
+    // The server library has read it as plain digits.
+    if (g_ascii_strtoull(length, nullptr, 10) > MAX_BODY)
+        return refuse(HTTP_CONTENT_TOO_LARGE,
+                      "the body is larger than " + std::to_string(MAX_BODY) + " bytes");
     return route;
 }
 
-// --- the routes ---------------------------------------------------------------------
+// --- the routes --------------------------------------------------------------
 
-void Server::on_request(SoupServer *, SoupServerMessage *msg, const char *path, GHashTable *,
-                        gpointer self)
+// The last reading when it is fresh, or when the camera is slow to give a
+// new one; otherwise the reading that a read on the worker brings.
+MHD_Result Server::get_state(MHD_Connection *connection, Request *request)
 {
-    // An early check has answered, or passed the request with its route.
-    if (soup_server_message_get_status(msg) != 0)
-        return;
-    const auto *route = static_cast<const Route *>(g_object_get_data(G_OBJECT(msg), ROUTE_KEY));
-    if (!route) {
-        respond(msg,
-                error_answer(SOUP_STATUS_INTERNAL_SERVER_ERROR, "the request was not checked"));
-        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const gint64 at = now();
+    const bool fresh = have_reading_ && at - read_at_ < TICK_US;
+    if (!fresh && !closing_ && !request->resumed) {
+        if (!reading_)
+            start_read_locked();
+        if (!read_failed_ && reading_) {
+            MHD_suspend_connection(connection);
+            waiters_.push_back({connection, request, at});
+            return MHD_YES;
+        }
     }
-    auto *server = static_cast<Server *>(self);
-    (server->*route->handle)(msg, path, *route);
+    const std::string json = with_age(state_json_, at - read_at_);
+    lock.unlock();
+    return queue(connection, HTTP_OK, new_response("application/json", json.data(), json.size()));
 }
 
-// The state as it is now, not as the last tick read it.
-void Server::get_state(SoupServerMessage *msg, const char *, const Route &)
+void Server::start_read_locked()
 {
-    refresh();
-    respond(msg, {SOUP_STATUS_OK, state_json(state_)});
+    reading_ = worker_.post([this] { refresh(); });
 }
 
-void Server::get_events(SoupServerMessage *msg, const char *, const Route &)
+MHD_Result Server::get_events(MHD_Connection *connection, Request *request)
 {
-    events_->open(msg, state_json(state_));
-}
-
-void Server::get_asset(SoupServerMessage *msg, const char *path, const Route &)
-{
-    serve_asset(msg, *find_asset(path));
-}
-
-void Server::post(SoupServerMessage *msg, const char *, const Route &route)
-{
-    g_autoptr(GBytes) bytes = soup_message_body_flatten(soup_server_message_get_request_body(msg));
-    gsize size = 0;
-    const auto *data = static_cast<const char *>(g_bytes_get_data(bytes, &size));
-    Body body(std::string_view(data ? data : "", size));
-    if (!body.ok()) {
-        respond(msg, error_answer(SOUP_STATUS_BAD_REQUEST, body.problem()));
-        return;
+    if (request->head)
+        return queue(connection, HTTP_OK, new_response("text/event-stream", "", 0));
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::string state = state_json_;
+    MHD_Response *response = events_->open(connection, request->link->fd, state);
+    if (!response) {
+        lock.unlock();
+        return queue_answer(connection,
+                            error_answer(HTTP_SERVICE_UNAVAILABLE, "too many pages are open"));
     }
-    respond(msg, route.action(steering_, body));
-    // The pages see the outcome at once, a refusal's holder included.
-    refresh();
+    request->link->phase = Link::Phase::stream;
+    // The streams are read on the worker's tick; a stream opens on a
+    // reading that may be old.
+    if (!reading_ && !closing_ && now() - read_at_ >= TICK_US)
+        start_read_locked();
+    lock.unlock();
+    return queue(connection, HTTP_OK, response);
+}
+
+MHD_Result Server::get_asset(MHD_Connection *connection, Request *request)
+{
+    MHD_Response *response = asset_response(*find_asset(request->path.c_str()));
+    if (!response)
+        return queue_answer(connection,
+                            error_answer(HTTP_NOT_FOUND, "no such page: " + request->path));
+    return queue(connection, HTTP_OK, response);
+}
+
+MHD_Result Server::post(MHD_Connection *connection, Request *request)
+{
+    if (request->answer)
+        return queue_answer(connection, *request->answer);
+    auto body = std::make_shared<Body>(request->body);
+    if (!body->ok())
+        return queue_answer(connection, error_answer(HTTP_BAD_REQUEST, body->problem()));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // Off the server's thread until the camera has answered.
+    MHD_suspend_connection(connection);
+    const Action action = request->route->action;
+    const bool posted = !closing_ && worker_.post([this, connection, request, body, action] {
+        const Answer answer = action(steering_, *body);
+        // The pages see the outcome at once, a refusal's holder included.
+        refresh();
+        {
+            const std::lock_guard<std::mutex> done(mutex_);
+            request->answer = answer;
+        }
+        MHD_resume_connection(connection);
+    });
+    if (!posted) {
+        request->answer = error_answer(HTTP_SERVICE_UNAVAILABLE, "the view is closing");
+        MHD_resume_connection(connection);
+    }
+    return MHD_YES;
 }
 
 // The page that holds a continuous move is gone: nobody will release the
 // button, so the move stops here.
 void Server::page_gone(const std::string &client)
 {
-    if (client.empty() || client != steering_.continuous_owner)
-        return;
-    steering_.continuous_owner.clear();
-    if (camera_->continuous_running())
-        camera_->stop_continuous(true, true, nullptr);
+    worker_.post([this, client] {
+        if (client.empty() || client != steering_.continuous_owner)
+            return;
+        steering_.continuous_owner.clear();
+        if (camera_->continuous_running())
+            camera_->stop_continuous(true, true, nullptr);
+    });
 }
 
 void Server::refresh()
 {
     ViewState state = camera_->read_state();
-    if (state == state_)
-        return;
-    state_ = std::move(state);
-    events_->publish(state_json(state_));
-}
-
-gboolean Server::on_tick(gpointer self)
-{
-    static_cast<Server *>(self)->refresh();
-    return G_SOURCE_CONTINUE;
+    // A read that failed (the camera's lock held by another process, say)
+    // keeps the last reading, with the camera's message.
+    const bool failed = !state.has_position && !state.error.empty();
+    std::string changed;
+    std::vector<Waiter> waiters;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        reading_ = false;
+        if (failed && have_reading_) {
+            const std::string error = state.error;
+            state = state_;
+            state.error = error;
+        }
+        if (!have_reading_ || state != state_) {
+            state_ = std::move(state);
+            state_json_ = state_json(state_);
+            changed = state_json_;
+        }
+        have_reading_ = true;
+        read_failed_ = failed;
+        if (!failed)
+            read_at_ = now();
+        waiters.swap(waiters_);
+        for (const Waiter &waiter : waiters)
+            waiter.request->resumed = true;
+    }
+    for (const Waiter &waiter : waiters)
+        MHD_resume_connection(waiter.connection);
+    if (!changed.empty())
+        events_->publish(changed);
 }
 
 } // namespace yxptz::view

@@ -12,12 +12,12 @@ namespace yxptz::view
 {
 
 struct ServerLimits {
-    // A request (head and body) not read this long after its first byte
-    // is closed (with 408 while its head is incomplete); bytes that trickle
-    // in do not extend it.
+    // A request (head and body) not read this long after its request line
+    // is answered 408 and closed; bytes that trickle in do not extend it.
     guint request_timeout_ms = 10000;
-    // A connection that waits this long for a request is closed, and so is
-    // an event stream that has not taken what it was sent for this long.
+    // A connection without a whole request line this long after it opened
+    // or after its last answer is answered 408 and closed, and an event
+    // stream that has not taken what it was sent for this long is closed.
     guint idle_timeout_ms = 60000;
     // Connections open at once; one more is answered 503 and closed.
     guint max_connections = 256;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <gio/gio.h>
 #include <glib-unix.h>
 
 #include "camera.h"
@@ -17,18 +18,9 @@ namespace yxptz::view
 namespace
 {
 
-// How often the view keeps its place in the control queue while queued.
-constexpr guint KEEP_PLACE_MS = 100;
-
 gboolean on_signal(gpointer loop)
 {
     g_main_loop_quit(static_cast<GMainLoop *>(loop));
-    return G_SOURCE_CONTINUE;
-}
-
-gboolean on_keep_place(gpointer camera)
-{
-    static_cast<Camera *>(camera)->keep_place();
     return G_SOURCE_CONTINUE;
 }
 
@@ -48,20 +40,24 @@ int serve(Camera *camera, const ViewOptions &options)
 {
     g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     g_autoptr(GError) error = nullptr;
-    Server server(camera, options.limits);
-    if (!server.listen(options.bind, options.port, &error))
-        return fail("cannot listen", error);
-    std::printf("%s\n", server.url().c_str());
-    std::fflush(stdout);
-    std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
+    // Before the URL: the signals' watch opens a descriptor of its own, which
+    // is there from the start.
     const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
                              g_unix_signal_add(SIGTERM, on_signal, loop),
-                             g_unix_signal_add(SIGHUP, on_signal, loop),
-                             g_timeout_add(KEEP_PLACE_MS, on_keep_place, camera)};
-    g_main_loop_run(loop);
+                             g_unix_signal_add(SIGHUP, on_signal, loop)};
+    Server server(camera, options.limits);
+    const bool listening = server.listen(options.bind, options.port, &error);
+    if (listening) {
+        std::printf("%s\n", server.url().c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
+        g_main_loop_run(loop);
+    }
     for (const guint source : sources)
         g_source_remove(source);
     server.close();
+    if (!listening)
+        return fail("cannot listen", error);
     return 0;
 }
 
