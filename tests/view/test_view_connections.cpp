@@ -193,16 +193,23 @@ TEST_F(ViewConnections, RefusedHeadsAreAnsweredAtOnceAndCostNothing)
                   .status,
               200);
 
-    const int fds_start = open_fds();
-    const long rss_start = rss_kib();
-    for (int i = 0; i < scaled(300); ++i) {
+    // The counts start after a first round, which holds whatever the view
+    // opens once (under an emulator, its own files too).
+    const auto send_round = [&] {
         for (const auto &one : heads) {
             Connection connection(port_);
             connection.write(one.head);
             ASSERT_TRUE(connection.wait_end(5 * SECOND)) << one.what;
         }
-    }
-    EXPECT_EQ(wait_fds_at_most(fds_start), fds_start);
+    };
+    send_round();
+    const int fds_start = wait_fds_at_most(open_fds());
+    const std::string fds_before = fd_targets();
+    const long rss_start = rss_kib();
+    for (int i = 0; i < scaled(300); ++i)
+        send_round();
+    EXPECT_EQ(wait_fds_at_most(fds_start), fds_start)
+        << "before:" << fds_before << "\nafter:" << fd_targets();
     const long growth = rss_kib() - rss_start;
     std::printf("refused heads: %d, resident memory %ld KiB at the start, %+ld KiB after\n",
                 scaled(300) * static_cast<int>(std::size(heads)), rss_start, growth);

@@ -429,6 +429,20 @@ class View : public ::testing::Test
             g_dir_close(dir);
         return dir ? count : -1;
     }
+    // What each open descriptor of the view is, for a message.
+    std::string fd_targets() const
+    {
+        const std::string path = "/proc/" + std::to_string(pid_) + "/fd";
+        std::string text;
+        GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
+        while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr) {
+            g_autofree gchar *target = g_file_read_link((path + "/" + name).c_str(), nullptr);
+            text += std::string(" ") + name + "=" + (target ? target : "?");
+        }
+        if (dir)
+            g_dir_close(dir);
+        return text;
+    }
     long rss_kib() const
     {
         const std::string path = "/proc/" + std::to_string(pid_) + "/status";
