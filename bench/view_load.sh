@@ -39,7 +39,7 @@ trap cleanup EXIT
 export ZELMAR_SIM_STATE="$work/camera.state"
 unset YX_PACKAGE_CONF ZELMAR_SIM_CONFIG ZELMAR_SIM_FAIL
 
-fds() { ls "/proc/$1/fd" | wc -l; }
+fds() { find "/proc/$1/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 
 # The descriptors of $1 once back at $2 or fewer, or after 5 s.
 settled_fds() {
