@@ -26,8 +26,9 @@ namespace
 {
 
 // The view's program: installed in libexec/yxptz/ (YXPTZ_VIEW_FROM_BINDIR from
-// the command's folder), in a build tree beside the command. Empty when
-// neither is there; *looked_in names the places.
+// the command's folder), in a build tree beside the command; the first file
+// there is it (should it not run, execv says why). Empty when neither is
+// there; *looked_in names the places.
 std::string find_view_program(std::string *looked_in)
 {
     g_autofree gchar *exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -39,7 +40,7 @@ std::string find_view_program(std::string *looked_in)
     for (const char *relative : {YXPTZ_VIEW_FROM_BINDIR, "yxptz-view"}) {
         g_autofree gchar *joined = g_build_filename(bindir, relative, nullptr);
         g_autofree gchar *path = g_canonicalize_filename(joined, nullptr);
-        if (g_file_test(path, G_FILE_TEST_IS_REGULAR) && access(path, X_OK) == 0)
+        if (g_file_test(path, G_FILE_TEST_IS_REGULAR))
             return path;
         *looked_in += looked_in->empty() ? path : std::string(" and ") + path;
     }

@@ -39,7 +39,7 @@ bool read_options(int argc, char **argv, yxptz::view::ViewOptions *options, GErr
 {
     g_autofree gchar *bind = nullptr;
     gint64 port = -1;
-    gint channel = 1;
+    gint channel = 0;
     gint64 request_timeout_ms = -1;
     gint64 idle_timeout_ms = -1;
     gint64 max_connections = -1;
@@ -57,7 +57,7 @@ bool read_options(int argc, char **argv, yxptz::view::ViewOptions *options, GErr
     g_option_context_add_main_entries(context, entries, nullptr);
     if (!g_option_context_parse(context, &argc, &argv, error))
         return false;
-    if (argc != 1 || !bind || !to_guint(port, &options->port) ||
+    if (argc != 1 || !bind || channel < 1 || !to_guint(port, &options->port) ||
         !to_guint(request_timeout_ms, &options->limits.request_timeout_ms) ||
         !to_guint(idle_timeout_ms, &options->limits.idle_timeout_ms) ||
         !to_guint(max_connections, &options->limits.max_connections)) {
