@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +124,60 @@ void remove_tree(const std::string &path)
     g_rmdir(path.c_str());
 }
 
+// Waits until the view on `port` answers GET /api/state, which it does
+// once its main loop runs, with its own signal handlers in place.
+bool serving(guint port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string request =
+        "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        "\r\nConnection: close\r\n\r\n";
+    std::string answer;
+    if (fd >= 0 &&
+        connect(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        char chunk[64];
+        while (answer.size() < 12 && poll(&ready, 1, 30000) > 0) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            answer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    return g_str_has_prefix(answer.c_str(), "HTTP/1.1 200");
+}
+
+// The port of the view's address, or 0.
+guint port_of(const std::string &url)
+{
+    const auto colon = url.rfind(':');
+    return colon == std::string::npos ? 0 : static_cast<guint>(std::stoul(url.substr(colon + 1)));
+}
+
+// A port that was free a moment ago.
+guint free_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    guint port = 0;
+    if (bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<struct sockaddr *>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
 class ViewProgram : public ::testing::Test
 {
   protected:
@@ -203,7 +259,8 @@ TEST_F(ViewProgram, TheInstalledCommandFindsItsViewInAMovedPrefix)
     {
         Child view({yxptz, "view", "--port", "0"}, env_);
         const std::string out = view.read_until(false, "\n");
-        EXPECT_TRUE(g_str_has_prefix(out.c_str(), "http://127.0.0.1:")) << out;
+        ASSERT_TRUE(g_str_has_prefix(out.c_str(), "http://127.0.0.1:")) << out;
+        ASSERT_TRUE(serving(port_of(out.substr(0, out.size() - 2))));
         kill(view.pid(), SIGTERM);
         const int status = view.wait_end();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -238,18 +295,23 @@ TEST_F(ViewProgram, RefusesAHandOverItDoesNotKnow)
     };
     std::vector<Case> cases = {
         {"nothing", {}},
-        {"no --bind", {good.begin() + 2, good.end()}},
-        {"no --max-connections", {good.begin(), good.end() - 2}},
         {"a word too many", good},
         {"a negative port", good},
         {"channel 0", good},
         {"a timeout that is not a number", good},
         {"the command's own options", {"view", "--port", "0"}},
+        {"--help", {"--help"}},
     };
-    cases[3].args.push_back("status");
-    cases[4].args[3] = "-1";
-    cases[5].args[5] = "0";
-    cases[6].args[7] = "10s";
+    cases[1].args.push_back("status");
+    cases[2].args[3] = "-1";
+    cases[3].args[5] = "0";
+    cases[4].args[7] = "10s";
+    for (size_t option = 0; option < good.size(); option += 2) {
+        Case left_out = {good[option].c_str(), good};
+        left_out.args.erase(left_out.args.begin() + static_cast<long>(option),
+                            left_out.args.begin() + static_cast<long>(option) + 2);
+        cases.push_back(left_out);
+    }
     for (const Case &c : cases) {
         std::vector<std::string> argv = {YXPTZ_VIEW_PROGRAM};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -262,15 +324,18 @@ TEST_F(ViewProgram, RefusesAHandOverItDoesNotKnow)
 }
 
 // An address the view could not write makes it end in failure, as any
-// command whose output cannot be written.
+// command whose output cannot be written (it serves meanwhile).
 TEST_F(ViewProgram, AnOutputThatCannotBeWrittenEndsInFailure)
 {
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    Child view(command({"view", "--port", "0"}), env_, full);
+    const guint port = free_port();
+    Child view(command({"view", "--port", std::to_string(port)}), env_, full);
     close(full);
-    const std::string err = view.read_until(true, "Ctrl-C ends it");
-    ASSERT_NE(err.find("Ctrl-C ends it"), std::string::npos) << err;
+    const gint64 deadline = g_get_monotonic_time() + 30 * SECOND;
+    while (!serving(port) && g_get_monotonic_time() < deadline)
+        g_usleep(10000);
+    ASSERT_TRUE(serving(port)) << view.read_until(true, "\n");
     kill(view.pid(), SIGTERM);
     const int status = view.wait_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
