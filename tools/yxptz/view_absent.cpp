@@ -4,19 +4,19 @@
 
 // yxptz view in a command built without it (YXPTZ_BUILD_VIEW=OFF): says how
 // to get it.
-#include <glib.h>
+#include <cstdio>
 
-#include "view.h"
+#include "commands.h"
 
-namespace yxptz::view
+namespace yxptz
 {
 
-int run(const ViewOptions &)
+int serve_view(Session &, const Command &, Output &)
 {
-    g_printerr("yxptz view: this yxptz is built without its view; install libsoup-3.0-dev "
-               "(scripts/setup.sh build) and configure with "
-               "-DYXPTZ_BUILD_VIEW=ON\n");
-    return 1;
+    std::fprintf(stderr,
+                 "yxptz view: this yxptz is built without its view; install what the view "
+                 "needs (scripts/setup.sh build) and configure with -DYXPTZ_BUILD_VIEW=ON\n");
+    return EXIT_FAILED;
 }
 
-} // namespace yxptz::view
+} // namespace yxptz
