@@ -41,6 +41,7 @@ test+=(clang libclang-rt-14-dev gcovr)  # fuzz targets (libFuzzer runtime) and c
 test+=(reuse)  # reuse lint: the licence of every file
 test+=(chromium)  # the view's browser test
 test+=(wrk hyperfine nginx-light)  # the view's load benchmark and the server it is set beside
+test+=(shellcheck)  # cli.shellcheck: the completion and the scripts
 # The ARM trees: Debian's cross compilers, GLib, GoogleTest and the C++ runtime
 # of each target architecture, and qemu-user to run the tests.
 arm_arches=(armhf arm64)
