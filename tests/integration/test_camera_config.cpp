@@ -1,0 +1,239 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
+// The virtual camera's configuration: the built-in default, channels of
+// their own, and the errors of a bad file or setting.
+#include "camera_fixture.h"
+
+namespace
+{
+
+using namespace camera_fixture;
+
+TEST_F(Camera, BuiltInDefaultNeedsNoEnvironment)
+{
+    g_unsetenv("ZELMAR_SIM_STATE");
+    g_setenv("XDG_STATE_HOME", path("xdg").c_str(), TRUE);
+    ASSERT_TRUE(zelmar_init());
+    EXPECT_EQ(zelmar_get_num_video_channels(), 1);
+
+    ZelmarPtzCapabilities *caps = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x3FFu);
+    g_free(caps);
+
+    ZelmarPtzLimits *limits = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_limits(1, &limits, nullptr));
+    EXPECT_EQ(limits->min_pan, -180);
+    EXPECT_EQ(limits->max_pan, 180);
+    EXPECT_EQ(limits->min_tilt, -90);
+    EXPECT_EQ(limits->max_tilt, 20);
+    EXPECT_EQ(limits->min_zoom, 0);
+    EXPECT_EQ(limits->max_zoom, 19999);
+    g_free(limits);
+
+    // At home, fully wide: 62 degrees across, 16:9.
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 0.0f);
+    EXPECT_EQ(s.tilt, 0.0f);
+    EXPECT_EQ(s.zoom, 0);
+    EXPECT_NEAR(s.h_fov, 62.0, 1e-4);
+    const double v = 2 * std::atan(std::tan(31.0 * G_PI / 180) * 9 / 16) * 180 / G_PI;
+    EXPECT_NEAR(s.v_fov, v, 1e-4);
+
+    // The state goes under $XDG_STATE_HOME once something changes.
+    EXPECT_GE(add_group("app"), 0);
+    EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state.lock").c_str(), G_FILE_TEST_EXISTS));
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state").c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(Camera, ChannelsOfTheirOwn)
+{
+    start("[camera]\ntime_scale=10\n"
+          "[channel 2]\nptz=false\n"
+          "[channel 3]\ncapabilities=0x1FF\npan_min=-170\npan_max=170\ntilt_min=-45\n"
+          "tilt_max=45\nmax_pan_speed=30\nhome_pan=15\n");
+    EXPECT_EQ(zelmar_get_num_video_channels(), 3);
+
+    // Without PTZ the probe fails, also with no error slot, and so does all else.
+    ZelmarPtzCapabilities *caps = nullptr;
+    EXPECT_FALSE(zelmar_get_ptz_driver_capabilities(2, &caps, nullptr));
+    EXPECT_EQ(caps, nullptr);
+    Err err;
+    ZelmarPtzStatus *s = nullptr;
+    EXPECT_FALSE(zelmar_get_ptz_status(2, &s, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_PTZ)) << err.message();
+    EXPECT_EQ(err.message(), "video channel 2 has no PTZ");
+    EXPECT_EQ(s, nullptr);
+    add_group("app");
+    EXPECT_FALSE(move(2, "app", {1, 10}, {}, {}, 0, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_PTZ));
+
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(3, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x1FFu);
+    EXPECT_EQ(caps->max_pan_speed, 30);
+    g_free(caps);
+    ZelmarPtzLimits *limits = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_limits(3, &limits, nullptr));
+    EXPECT_EQ(limits->min_pan, -170);
+    EXPECT_EQ(limits->max_tilt, 45);
+    EXPECT_EQ(limits->max_zoom, 9999); // no wide zoom range without 0x200
+    g_free(limits);
+    EXPECT_EQ(status(3).pan, 15.0f);
+
+    EXPECT_FALSE(zelmar_get_ptz_status(4, &s, err.out()));
+    EXPECT_TRUE(err.is(ERROR_NO_CHANNEL));
+    EXPECT_EQ(err.message(), "there is no video channel 4 (the camera has 3)");
+}
+
+TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
+{
+    struct Case {
+        const char *text;
+        const char *expected; // after "<file>:"
+    };
+    const Case cases[] = {
+        {"[camera]\ntime_scale=10\n[channel 1]\npan_min=left\n",
+         "4: key “pan_min” in group “channel 1”: “left” is not a whole number"},
+        {"[channel 1]\n\n# a comment\ntilt_max=400\n",
+         "4: key “tilt_max” in group “channel 1”: 400 is outside -180 to 180"},
+        {"[channel 1]\npan_min=10\npan_max=-10\n",
+         "3: key “pan_max” in group “channel 1”: the range 10 to -10 is empty"},
+        {"[channel 1]\nzoom_max=30000\n",
+         "2: key “zoom_max” in group “channel 1”: 30000 is outside 0 to 19999"},
+        {"[channel 1]\ncapabilities=0x1FF\nzoom_max=12000\n",
+         "3: key “zoom_max” in group “channel 1”: 12000 is outside 0 to 9999"},
+        {"[channel 1]\nhome_tilt=45\n",
+         "2: key “home_tilt” in group “channel 1”: 45 is outside -90 to 20"},
+        {"[camera]\ntime_scale=0\n", "2: key “time_scale” in group “camera”: 0 is outside above 0"},
+        {"[channel 1]\npan_mni=3\n", "2: unknown key “pan_mni” in group “channel 1”"},
+        {"[camera]\n[chanel 2]\n", "2: unknown group “chanel 2”"},
+        {"[camera]\nchannels=1\n[channel 2]\n",
+         "3: group “channel 2” is beyond the 1 channels of [camera]"},
+        {"[channel 100]\n", "1: group “channel 100” is beyond the 64 channels a camera can have"},
+        {"[camera]\ntime_scale 10\n", "2: “time_scale 10” is not a key=value pair"},
+        {"time_scale=10\n", "1: key “time_scale” stands before any [group]"},
+        {"[channel 1]\nptz=maybe\n", "2: key “ptz” in group “channel 1”: “maybe” is not true"},
+        {"[channel 1]\naspect_ratio=wide\n", "2: key “aspect_ratio” in group “channel 1”"},
+        {"[channel 1]\nh_fov_wide=20\nh_fov_tele=30\n",
+         "3: key “h_fov_tele” in group “channel 1”: the tele field of view 30 is wider"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        zelmar_cleanup();
+        configure(c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string where = path("camera.conf") + ":" + c.expected;
+        EXPECT_NE(printed.find(where), std::string::npos) << printed;
+
+        // Every call fails with the same message; nothing is written.
+        EXPECT_EQ(zelmar_get_num_video_channels(), 0);
+        Err err;
+        gint32 id = 7;
+        EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()));
+        EXPECT_EQ(id, -1);
+        EXPECT_TRUE(err.is(ERROR_CONFIG));
+        EXPECT_NE(err.message().find(where), std::string::npos) << err.message();
+        EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS));
+    }
+}
+
+// The documented maximum of every setting is accepted, and one step beyond
+// it is not.
+TEST_F(Camera, EverySettingTakesItsDocumentedMaximum)
+{
+    const std::string top = "[camera]\nchannels=64\ntime_scale=1000000\nlock_timeout=3600\n"
+                            "[channel 1]\ncapabilities=0x3FF\npan_min=-360\npan_max=360\n"
+                            "tilt_min=-180\ntilt_max=180\nzoom_min=0\nzoom_max=19999\n"
+                            "max_pan_speed=10000\nmax_tilt_speed=10000\nmax_zoom_speed=1000000\n"
+                            "default_speed=100\nhome_pan=360\nhome_tilt=180\nhome_zoom=19999\n"
+                            "h_fov_wide=179\nh_fov_tele=179\naspect_ratio=10\nmax_presets=1000\n";
+    g_setenv("ZELMAR_SIM_TIME_SCALE", "1000000", TRUE);
+    g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "3600", TRUE);
+    start(top);
+    EXPECT_EQ(zelmar_get_num_video_channels(), 64);
+    ZelmarPtzCapabilities *caps = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0x3FFu);
+    EXPECT_EQ(caps->max_pan_speed, 10000);
+    EXPECT_EQ(caps->max_zoom_speed, 1000000);
+    g_free(caps);
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, 360.0f);
+    EXPECT_EQ(s.tilt, 180.0f);
+    EXPECT_EQ(s.zoom, 19999);
+    EXPECT_NEAR(s.h_fov, 179.0, 1e-3);
+    EXPECT_EQ(add_group("app"), 0);
+
+    const char *beyond[][2] = {
+        {"channels=64", "channels=65"},
+        {"time_scale=1000000", "time_scale=1000001"},
+        {"lock_timeout=3600", "lock_timeout=3601"},
+        {"pan_max=360", "pan_max=361"},
+        {"tilt_max=180", "tilt_max=181"},
+        {"zoom_max=19999", "zoom_max=20000"},
+        {"max_pan_speed=10000", "max_pan_speed=10001"},
+        {"max_tilt_speed=10000", "max_tilt_speed=10001"},
+        {"max_zoom_speed=1000000", "max_zoom_speed=1000001"},
+        {"default_speed=100", "default_speed=101"},
+        {"h_fov_wide=179", "h_fov_wide=180"},
+        {"aspect_ratio=10", "aspect_ratio=10.01"},
+        {"max_presets=1000", "max_presets=1001"},
+    };
+    for (const auto &change : beyond) {
+        SCOPED_TRACE(change[1]);
+        std::string text = top;
+        text.replace(text.find(change[0]), std::strlen(change[0]), change[1]);
+        zelmar_cleanup();
+        configure(text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(path("camera.conf") + ":"), std::string::npos) << printed;
+    }
+    for (const char *setting : {"ZELMAR_SIM_TIME_SCALE=1000001", "ZELMAR_SIM_LOCK_TIMEOUT=3601"}) {
+        SCOPED_TRACE(setting);
+        const std::string name(setting, std::strchr(setting, '=') - setting);
+        zelmar_cleanup();
+        configure(top);
+        g_setenv(name.c_str(), std::strchr(setting, '=') + 1, TRUE);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(name + ": "), std::string::npos);
+        g_unsetenv(name.c_str());
+    }
+}
+
+TEST_F(Camera, MissingConfigurationAndBadSettings)
+{
+    g_setenv("ZELMAR_SIM_CONFIG", path("nowhere.conf").c_str(), TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read the camera configuration " +
+                                                          path("nowhere.conf")),
+              std::string::npos);
+
+    zelmar_cleanup();
+    g_unsetenv("ZELMAR_SIM_CONFIG");
+    g_setenv("ZELMAR_SIM_TIME_SCALE", "fast", TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ZELMAR_SIM_TIME_SCALE: “fast”"),
+              std::string::npos);
+
+    zelmar_cleanup();
+    g_unsetenv("ZELMAR_SIM_TIME_SCALE");
+    g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_hom", TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "ZELMAR_SIM_FAIL: “zelmar_goto_hom” is not an operation"),
+              std::string::npos);
+}
+
+} // namespace
