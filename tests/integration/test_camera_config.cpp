@@ -120,6 +120,24 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
         {"[channel 1]\naspect_ratio=wide\n", "2: key “aspect_ratio” in group “channel 1”"},
         {"[channel 1]\nh_fov_wide=20\nh_fov_tele=30\n",
          "3: key “h_fov_tele” in group “channel 1”: the tele field of view 30 is wider"},
+        // Nothing is taken silently in place of something else.
+        {"[camera]\nchannels[de]=2\n",
+         "2: key “channels[de]” in group “camera” is localised; the camera reads no localised"},
+        {"[camera]\nchannels=2\ntime_scale=3\nchannels=1\n",
+         "4: key “channels” in group “camera” is given again (first on line 2)"},
+        {"[channel 1]\nptz=true\n[camera]\n[channel 1]\n",
+         "4: group “channel 1” is given again (first on line 1)"},
+        // Numbers in plain decimal; hexadecimal only for the capability mask.
+        {"[camera]\nchannels=0x2\n",
+         "2: key “channels” in group “camera”: “0x2” is not a whole number in plain decimal"},
+        {"[channel 1]\npan_min=+5\n", "2: key “pan_min” in group “channel 1”: “+5” is not"},
+        {"[camera]\ntime_scale=1e1\n",
+         "2: key “time_scale” in group “camera”: “1e1” is not a number in plain decimal"},
+        {"[channel 1]\nmax_pan_speed=0x10\n",
+         "2: key “max_pan_speed” in group “channel 1”: “0x10”"},
+        {"[channel 1]\nhome_pan=.5\n", "2: key “home_pan” in group “channel 1”: “.5”"},
+        {"[channel 1]\naspect_ratio=1e1:1\n", "2: key “aspect_ratio” in group “channel 1”"},
+        {"[channel 1]\ncapabilities=-0x1\n", "2: key “capabilities” in group “channel 1”: “-0x1”"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -226,8 +244,34 @@ TEST_F(Camera, MissingConfigurationAndBadSettings)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ZELMAR_SIM_TIME_SCALE: “fast”"),
               std::string::npos);
 
+    // The overrides take plain decimal numbers too.
+    for (const char *value : {"0x1", " 1", "1 ", "1e0", "+1", "inf"}) {
+        SCOPED_TRACE(value);
+        zelmar_cleanup();
+        g_setenv("ZELMAR_SIM_TIME_SCALE", "1", TRUE);
+        g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", value, TRUE);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      std::string("ZELMAR_SIM_LOCK_TIMEOUT: “") + value + "”"),
+                  std::string::npos);
+        zelmar_cleanup();
+        g_unsetenv("ZELMAR_SIM_LOCK_TIMEOUT");
+        g_setenv("ZELMAR_SIM_TIME_SCALE", value, TRUE);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      std::string("ZELMAR_SIM_TIME_SCALE: “") + value + "”"),
+                  std::string::npos);
+    }
+    zelmar_cleanup();
+    g_setenv("ZELMAR_SIM_TIME_SCALE", "2.5", TRUE);
+    g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "0.25", TRUE);
+    EXPECT_TRUE(zelmar_init()) << "plain decimals with a fraction are taken";
+
     zelmar_cleanup();
     g_unsetenv("ZELMAR_SIM_TIME_SCALE");
+    g_unsetenv("ZELMAR_SIM_LOCK_TIMEOUT");
     g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_hom", TRUE);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(zelmar_init());
