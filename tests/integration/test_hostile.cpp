@@ -9,11 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "hostile_command.h"
 #include "run_command.h"
 #include "sandbox.h"
+#include "zelmar-sim.h"
 #include "zelmar.h"
 
 namespace
@@ -262,6 +265,67 @@ TEST_F(Hostile, LockFileThatIsNotAPlainFileOfTheUserIsRefused)
     }
     g_unlink(lock_path().c_str());
     g_rmdir(lock_path().c_str());
+}
+
+// Runs `body` in a child process as the user `uid` (a test run as root
+// gives the sandbox's folder to that user first); false when it cannot.
+bool as_user(uid_t uid, const std::string &dir, const std::function<void()> &body, int &status)
+{
+    if (geteuid() != 0 || chown(dir.c_str(), uid, uid) != 0)
+        return false;
+    status = in_child([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+            _exit(SKIPPED);
+        zelmar_cleanup();
+        body();
+    });
+    return !exited(status, SKIPPED);
+}
+
+// Another user's lock file that this user cannot even open is refused like
+// one it can read: every call fails naming it, rather than reading the state
+// without the lock (and the live block) or blaming the folder.
+TEST_F(Hostile, UnreadableLockFileOfAnotherUserIsRefused)
+{
+    configure("[camera]\nclock=manual\n");
+    const uid_t user = 65534;
+    int status = -1;
+    const bool ran = as_user(
+        user, dir_,
+        [] {
+            ASSERT_TRUE(zelmar_init());
+            gint32 id = -1;
+            ASSERT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr));
+            ASSERT_TRUE(move_pan("app", 90, nullptr));
+            ASSERT_TRUE(zelmar_sim_advance(10, nullptr));
+            EXPECT_EQ(calls::status().pan, 90.0f);
+        },
+        status);
+    if (!ran)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(exited(status));
+    ASSERT_EQ(chown(lock_path().c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(lock_path().c_str(), 0600), 0);
+    const std::string live = read_file(lock_path());
+
+    const std::string message = "the lock file " + lock_path() + " is not a regular file of user " +
+                                std::to_string(user) + " (it is a file of user 0)";
+    ASSERT_TRUE(as_user(
+        user, dir_,
+        [&] {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(zelmar_init());
+            EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), message));
+            Err err;
+            EXPECT_FALSE(status_of(err.out()));
+            EXPECT_TRUE(err.is(ERROR_STATE)) << err.message();
+            EXPECT_TRUE(contains(err.message(), message)) << err.message();
+            EXPECT_FALSE(move_pan("app", 10, err.out()));
+            EXPECT_TRUE(contains(err.message(), message)) << err.message();
+        },
+        status));
+    EXPECT_TRUE(exited(status));
+    EXPECT_EQ(read_file(lock_path()), live);
 }
 
 // A state file is never read or written through a link: the first change
