@@ -46,6 +46,42 @@ TEST_F(Camera, TraceHasOneLinePerCall)
     g_strfreev(lines);
 }
 
+// The trace goes to a regular file only: a FIFO is refused at once (without
+// a reader it would hold the start-up in open()), and a link is not
+// followed, so its target is left alone.
+TEST_F(Camera, TraceGoesToARegularFileOnly)
+{
+    const std::string fifo = path("trace.fifo"), link = path("trace.link");
+    const std::string target = path("target.log");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    write_file(target, "precious");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const struct {
+        std::string setting, message;
+    } cases[] = {
+        {fifo, "ZELMAR_SIM_TRACE: " + fifo + " is not a regular file"},
+        {link, "ZELMAR_SIM_TRACE: " + link + " is a symbolic link"},
+        {dir_, "ZELMAR_SIM_TRACE: cannot open " + dir_},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        const int code = in_child([&] {
+            alarm(10); // a start-up held in open() ends the child
+            zelmar_cleanup();
+            g_setenv("ZELMAR_SIM_TRACE", c.setting.c_str(), TRUE);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(zelmar_init());
+            const std::string printed = testing::internal::GetCapturedStderr();
+            EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+            Err err;
+            EXPECT_FALSE(zelmar_add_user_group("app", 0, 60, 0, 180, nullptr, err.out()));
+            EXPECT_TRUE(err.is(ERROR_CONFIG)) << err.message();
+        });
+        EXPECT_TRUE(exited(code)) << code;
+    }
+    EXPECT_EQ(read_file(target), "precious");
+}
+
 TEST_F(Camera, FailuresOnRequest)
 {
     g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_home=busy\\, try later, queue", TRUE);
