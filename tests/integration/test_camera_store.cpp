@@ -92,6 +92,54 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     g_unlink(state_path().c_str());
 }
 
+// A corrupt state file or configuration may hold anything; the messages
+// that quote it carry no control character to the terminal (an OSC title,
+// a screen clear, a C1 control sequence introducer, a byte of no UTF-8).
+TEST_F(Camera, ControlBytesOfAFileAreShownEscaped)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    zelmar_cleanup();
+    const std::string good = read_file(state_path());
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                                "1m\x9b\x7f";
+    const std::string escaped = "\\e]0;owned\\x07\\e[2J\\u009b1m\\x9b\\x7f";
+    const auto plain = [](const std::string &text) {
+        for (const unsigned char c : text) {
+            if (c < 0x20 || c == 0x7f || c == 0x9b)
+                return false;
+        }
+        return true;
+    };
+    std::string bad = good;
+    bad.replace(bad.find("pan_mode=idle"), std::strlen("pan_mode=idle"), "pan_mode=" + hostile);
+    const struct {
+        const char *what;
+        std::string state, config;
+    } cases[] = {
+        {"a state file", bad, FAST},
+        {"a configuration", good, "[channel 1]\npan_min=" + hostile + "\n"},
+        {"a configuration's key", good, "[channel 1]\n" + hostile + "=1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(state_path(), c.state);
+        zelmar_cleanup();
+        configure(c.config);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(escaped), std::string::npos) << printed;
+        EXPECT_TRUE(plain(printed.substr(0, printed.size() - 1))) << printed;
+        Err err;
+        EXPECT_FALSE(move(1, "app", {1, 10}, {}, {}, 0, err.out()));
+        EXPECT_NE(err.message().find(escaped), std::string::npos) << err.message();
+        EXPECT_TRUE(plain(err.message())) << err.message();
+    }
+}
+
 // The hash of the lock file's header and block: FNV-1a over 64-bit words,
 // then over the bytes of a last, partial word.
 guint64 fnv1a(const std::string &bytes)
