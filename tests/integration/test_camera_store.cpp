@@ -421,20 +421,25 @@ TEST_F(Camera, LaterWriterRemovesWhatAKilledWriterLeft)
 {
     start();
     add_group("app");
-    const std::string good = read_file(state_path());
 
-    // The file size limit kills the writer in the middle of its temporary file.
+    // An application that ignores SIGXFSZ, as it must to get an error from a
+    // write past the file size limit rather than be killed: the write fails
+    // and takes its temporary file with it.
     const int code = in_child([&] {
-        const struct rlimit none = {0, 0}, small = {64, 64};
-        setrlimit(RLIMIT_CORE, &none);
-        setrlimit(RLIMIT_FSIZE, &small);
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small = {64, 64};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         gint32 number = 0;
-        zelmar_create_preset_name(1, "app", 0, "gate", &number, nullptr);
+        Err err;
+        EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()));
+        EXPECT_NE(err.message().find(g_strerror(EFBIG)), std::string::npos) << err.message();
     });
-    ASSERT_TRUE(WIFSIGNALED(code) && WTERMSIG(code) == SIGXFSZ) << code;
-    EXPECT_EQ(hidden_files(dir_).size(), 1u);
-    EXPECT_EQ(read_file(state_path()), good);
+    EXPECT_TRUE(exited(code)) << code;
+    EXPECT_TRUE(hidden_files(dir_).empty());
+    EXPECT_FALSE(g_file_test(state_path().c_str(), G_FILE_TEST_EXISTS));
 
+    // What a writer killed before its rename leaves is replaced.
+    write_file(path(".camera.state.tmp"), "[camera]\nhalf a st");
     gint32 number = 0;
     Err err;
     EXPECT_TRUE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()))
