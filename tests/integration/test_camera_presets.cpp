@@ -83,29 +83,51 @@ TEST_F(Camera, PresetsRoundTrip)
     EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
 }
 
-// Names with backslashes, escape letters and spaces at either end come back
-// unchanged, through the live copy and through the state file's text.
+// Names with backslashes, escape letters and spaces at either end, and of
+// whole words, come back unchanged, through the live copy and through the
+// state file's text.
 TEST_F(Camera, NamesWithBackslashesComeBackUnchanged)
 {
     start();
-    const std::string names[] = {"dir\\new", "x\\s", "c:\\\\", "\\", " lead", "trail ", "a\\tb"};
-    std::vector<gint32> ids;
-    for (const std::string &name : names)
-        ids.push_back(add_group(name.c_str()));
+    // Names of whole 64-bit words (8 to 32 bytes) fill the live block's words
+    // to the last byte.
+    const std::string names[] = {"dir\\new",
+                                 "x\\s",
+                                 "c:\\\\",
+                                 "\\",
+                                 " lead",
+                                 "trail ",
+                                 "a\\tb",
+                                 "8 bytes!",
+                                 "sixteen bytes ok",
+                                 "twenty-four bytes long!!",
+                                 "a group name of thirty-two bytes"};
     gint32 number = 0;
+    const gint32 first = add_group(names[0].c_str());
     for (const std::string &name : names) {
         Err err;
         ASSERT_TRUE(
             zelmar_create_preset_name(1, names[0].c_str(), 0, name.c_str(), &number, err.out()))
             << err.message();
     }
+    // The other groups come after the last preset change: only the live
+    // copy has them, until a preset change writes them to the state file.
+    std::vector<gint32> ids{first};
+    for (size_t i = 1; i < std::size(names); i++)
+        ids.push_back(add_group(names[i].c_str()));
     for (const bool from_text : {false, true}) {
         SCOPED_TRACE(from_text ? "from the state file" : "from the live copy");
         zelmar_cleanup();
-        if (from_text)
+        if (from_text) {
+            ASSERT_TRUE(zelmar_init());
+            ASSERT_TRUE(zelmar_create_preset_name(1, names[0].c_str(), 0, "x", &number, nullptr));
+            ASSERT_TRUE(zelmar_remove_preset_name(1, names[0].c_str(), 0, "x", nullptr));
+            zelmar_cleanup();
             g_unlink((state_path() + ".lock").c_str());
+        }
         ASSERT_TRUE(zelmar_init());
-        for (size_t i = 0; i < std::size(names); i++)
+        // In reverse order, so that a group lost would come back with another id.
+        for (size_t i = std::size(names); i-- > 0;)
             EXPECT_EQ(add_group(names[i].c_str()), ids[i]) << "the same group: " << names[i];
         const Presets list = presets(1, names[0].c_str());
         ASSERT_EQ(list.entries.size(), std::size(names));

@@ -50,9 +50,23 @@ TEST_F(Camera, TheHolderControlsTheChannelOthersWait)
     EXPECT_TRUE(err.is(ERROR_CONTROLLED));
     EXPECT_EQ(err.message(), "channel 1 is controlled by user group “a”; user group “b” must "
                              "ask for control and wait for its turn");
+    // Every preset change by the other group fails with the holder's message.
     gint32 number = 0;
-    EXPECT_FALSE(zelmar_create_preset_name(1, "b", 0, "x", &number, err.out()));
-    EXPECT_TRUE(err.is(ERROR_CONTROLLED));
+    ASSERT_TRUE(zelmar_create_preset_name(1, "a", 0, "door", &number, err.out()));
+    const std::function<gboolean(GError **)> changes[] = {
+        [&](GError **e) { return zelmar_create_preset_name(1, "b", 0, "x", &number, e); },
+        [&](GError **e) { return zelmar_set_preset_name(1, "b", 0, "door", 0, e); },
+        [&](GError **e) { return zelmar_set_preset_number(1, "b", 0, number, 0, e); },
+        [&](GError **e) { return zelmar_remove_preset_name(1, "b", 0, "door", e); },
+        [&](GError **e) { return zelmar_remove_preset_number(1, "b", 0, number, e); },
+    };
+    for (const auto &change : changes) {
+        EXPECT_FALSE(change(err.out()));
+        EXPECT_TRUE(err.is(ERROR_CONTROLLED)) << err.message();
+        EXPECT_EQ(err.message(), "channel 1 is controlled by user group “a”; user group “b” "
+                                 "must ask for control and wait for its turn");
+    }
+    EXPECT_EQ(presets(1, "b").entries.size(), 1u);
     EXPECT_FALSE(zelmar_goto_home(0, 1, "b", 0, 0, nullptr, nullptr, err.out()));
     EXPECT_TRUE(err.is(ERROR_CONTROLLED));
     EXPECT_TRUE(move(1, "a", {1, 10}, {}, {}, 0, err.out())) << err.message();
@@ -264,6 +278,38 @@ TEST_F(Camera, KilledApplicationIsCleanedUpAtTheNextCall)
     });
     EXPECT_TRUE(exited(clean));
     EXPECT_TRUE(moving());
+}
+
+// A registration is its process's by pid and start time: one whose pid a
+// process of another start time has now (the system handed the number on)
+// is dropped at the next call, the group with it.
+TEST_F(Camera, RegistrationOfAReusedPidIsDropped)
+{
+    start();
+    add_group("app");
+    gint32 number = 0;
+    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    zelmar_cleanup();
+    const std::string text = read_file(state_path());
+    const std::string mine = "holders=" + std::to_string(getpid()) + ":";
+    const auto at = text.find(mine);
+    ASSERT_NE(at, std::string::npos) << text;
+    const auto start_at = at + mine.size();
+    const auto start_end = text.find(';', start_at);
+    const guint64 started = g_ascii_strtoull(text.substr(start_at, start_end).c_str(), nullptr, 10);
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "another start time" : "its own start time");
+        std::string edited = text;
+        edited.replace(start_at, start_end - start_at, std::to_string(started + (reused ? 1 : 0)));
+        write_file(state_path(), edited);
+        g_unlink((state_path() + ".lock").c_str());
+        ASSERT_TRUE(zelmar_init());
+        Err err;
+        QueueState q;
+        EXPECT_EQ(queue(1, "app", 2, q, err.out()), !reused) << err.message();
+        EXPECT_EQ(err.is(ERROR_NOT_FOUND), reused) << err.message();
+        zelmar_cleanup();
+    }
 }
 
 // A state file from before holders were kept still loads, and its groups
