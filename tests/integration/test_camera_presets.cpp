@@ -136,6 +136,40 @@ TEST_F(Camera, NamesWithBackslashesComeBackUnchanged)
     }
 }
 
+// A preset change is on disk when the call returns: the new state file is
+// flushed before it replaces the old one, and the folder after, for the
+// rename. A recorder preloaded into a process that adds and removes a
+// preset tells the order of its calls.
+TEST_F(Camera, PresetChangeIsFlushedBeforeItReplacesTheStateFile)
+{
+#ifdef UNDER_EMULATOR
+    GTEST_SKIP() << "a preloaded library would reach the emulator, not the program";
+#endif
+    configure(FAST);
+    const std::string log = path("calls.log");
+    gchar **env = g_get_environ();
+    env = g_environ_setenv(env, "LD_PRELOAD", FSYNC_RECORDER, TRUE);
+    env = g_environ_setenv(env, "RECORDER_LOG", log.c_str(), TRUE);
+    // A sanitizer's runtime would rather come first.
+    const char *asan = g_environ_getenv(env, "ASAN_OPTIONS");
+    const std::string options =
+        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    env = g_environ_setenv(env, "ASAN_OPTIONS", options.c_str(), TRUE);
+    gchar *argv[] = {const_cast<gchar *>(PRESET_WRITER), nullptr};
+    gint status = -1;
+    Err err;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                             nullptr, &status, err.out()))
+        << err.message();
+    g_strfreev(env);
+    EXPECT_TRUE(exited(status)) << status;
+
+    const std::string temp = path(".camera.state.tmp");
+    const std::string change =
+        "fsync " + temp + "\nrename " + temp + " " + state_path() + "\nfsync " + dir_ + "\n";
+    EXPECT_EQ(read_file(log), change + change) << "one change to add, one to remove";
+}
+
 TEST_F(Camera, PresetsAreLimitedAndEmptyListsAreNull)
 {
     start("[camera]\ntime_scale=10\n[channel 1]\nmax_presets=2\n");
