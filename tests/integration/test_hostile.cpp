@@ -328,6 +328,76 @@ TEST_F(Hostile, UnreadableLockFileOfAnotherUserIsRefused)
     EXPECT_EQ(read_file(lock_path()), live);
 }
 
+// In a folder without write permission, what goes into an existing lock
+// file of the user (registrations, moves, queue requests) still works, and a
+// preset change, which must put a new state file in the folder, fails naming
+// it. Without a lock file, a move fails too.
+TEST_F(Hostile, FolderWithoutWritePermissionTakesLiveChangesOnly)
+{
+    configure("[camera]\nclock=manual\n");
+    const uid_t user = 65534;
+    int status = -1;
+    const bool ran = as_user(
+        user, dir_,
+        [] {
+            ASSERT_TRUE(zelmar_init());
+            gint32 id = -1, number = 0;
+            ASSERT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr));
+            ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+        },
+        status);
+    if (!ran)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(exited(status));
+    ASSERT_EQ(chmod(dir_.c_str(), 0500), 0);
+    const std::string state = read_file(state_path());
+    const auto refused = [&](const Err &err) {
+        EXPECT_TRUE(err.is(ERROR_STATE)) << err.message();
+        EXPECT_TRUE(contains(err.message(), "folder " + dir_ + ": " + g_strerror(EACCES)))
+            << err.message();
+    };
+    ASSERT_TRUE(as_user(
+        user, dir_,
+        [&] {
+            ASSERT_TRUE(zelmar_init());
+            Err err;
+            gint32 id = -1, number = 0;
+            ASSERT_TRUE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()))
+                << err.message();
+            ASSERT_TRUE(move_pan("other", 90, err.out())) << err.message();
+            ASSERT_TRUE(zelmar_sim_advance(10, err.out())) << err.message();
+            EXPECT_EQ(calls::status().pan, 90.0f);
+            gint32 pos = 0, time = 0, poll = 0;
+            EXPECT_TRUE(zelmar_queue(1, "other", 0, 0, &pos, &time, &poll, err.out()))
+                << err.message();
+            EXPECT_EQ(pos, 1);
+            EXPECT_FALSE(zelmar_create_preset_name(1, "other", 0, "gate", &number, err.out()));
+            refused(err);
+            EXPECT_FALSE(zelmar_remove_preset_name(1, "other", 0, "door", err.out()));
+            refused(err);
+        },
+        status));
+    EXPECT_TRUE(exited(status));
+    EXPECT_EQ(read_file(state_path()), state);
+
+    ASSERT_EQ(g_unlink(lock_path().c_str()), 0);
+    ASSERT_TRUE(as_user(
+        user, dir_,
+        [&] {
+            ASSERT_TRUE(zelmar_init());
+            Err err;
+            gint32 id = -1;
+            ASSERT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()))
+                << err.message();
+            EXPECT_TRUE(list_presets("app", err.out())) << err.message();
+            EXPECT_FALSE(move_pan("app", 10, err.out()));
+            refused(err);
+        },
+        status));
+    EXPECT_TRUE(exited(status));
+    EXPECT_FALSE(g_file_test(lock_path().c_str(), G_FILE_TEST_EXISTS));
+}
+
 // A state file is never read or written through a link: the first change
 // would otherwise put a plain file in the link's place and leave its target
 // behind. The message says what to do.
