@@ -227,6 +227,81 @@ TEST_F(Camera, EverySettingTakesItsDocumentedMaximum)
     }
 }
 
+// The documented minimum of every setting is accepted (a ratio as W:H, a
+// mask in decimal or 0X hexadecimal), and one step below it is not.
+TEST_F(Camera, EverySettingTakesItsDocumentedMinimum)
+{
+    const std::string bottom = "[camera]\nchannels=1\ntime_scale=0.000001\nlock_timeout=0\n"
+                               "[channel 1]\ncapabilities=0\npan_min=-360\npan_max=-360\n"
+                               "tilt_min=-180\ntilt_max=-180\nzoom_min=0\nzoom_max=0\n"
+                               "max_pan_speed=0.001\nmax_tilt_speed=0.001\nmax_zoom_speed=0.001\n"
+                               "default_speed=0.001\nhome_pan=-360\nhome_tilt=-180\nhome_zoom=0\n"
+                               "h_fov_wide=0.5\nh_fov_tele=0.5\naspect_ratio=1:10\nmax_presets=0\n";
+    start(bottom);
+    ZelmarPtzCapabilities *caps = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+    EXPECT_EQ(caps->mask, 0u);
+    g_free(caps);
+    ZelmarPtzLimits *limits = nullptr;
+    ASSERT_TRUE(zelmar_get_ptz_limits(1, &limits, nullptr));
+    EXPECT_EQ(limits->min_tilt, -180);
+    EXPECT_EQ(limits->max_zoom, 0);
+    g_free(limits);
+    const ZelmarPtzStatus s = status();
+    EXPECT_EQ(s.pan, -360.0f);
+    EXPECT_NEAR(s.h_fov / s.v_fov, 0.1, 1e-3) << "a picture ten times as high as wide";
+    add_group("app");
+    gint32 number = 0;
+    Err err;
+    EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "door", &number, err.out()));
+    EXPECT_EQ(err.message(), "video channel 1 has no room for another preset (max_presets is 0)");
+
+    const char *below[][3] = {
+        {"channels=1", "channels=0", "0 is outside 1 to 64"},
+        {"time_scale=0.000001", "time_scale=0", "0 is outside above 0 to"},
+        {"lock_timeout=0", "lock_timeout=-0.5", "-0.5 is outside 0 to 3600"},
+        {"capabilities=0", "capabilities=-1", "-1 is outside 0 to 1023"},
+        {"pan_min=-360", "pan_min=-361", "-361 is outside -360 to 360"},
+        {"tilt_min=-180", "tilt_min=-181", "-181 is outside -180 to 180"},
+        {"tilt_max=-180", "tilt_max=181", "181 is outside -180 to 180"},
+        {"tilt_min=-180", "tilt_min=181", "181 is outside -180 to 180"},
+        {"zoom_min=0", "zoom_min=-1", "-1 is outside 0 to 9999"},
+        {"max_pan_speed=0.001", "max_pan_speed=0", "0 is outside above 0 to 10000"},
+        {"default_speed=0.001", "default_speed=0", "0 is outside above 0 to 100"},
+        {"h_fov_tele=0.5", "h_fov_tele=0", "0 is outside above 0 to 179"},
+        {"aspect_ratio=1:10", "aspect_ratio=1:11", "“1:11” is not an aspect ratio"},
+        {"max_presets=0", "max_presets=-1", "-1 is outside 0 to 1000"},
+    };
+    for (const auto &change : below) {
+        SCOPED_TRACE(change[1]);
+        std::string text = bottom;
+        text.replace(text.find(change[0]), std::strlen(change[0]), change[1]);
+        zelmar_cleanup();
+        configure(text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(zelmar_init());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(change[2]), std::string::npos) << printed;
+    }
+
+    // A mask in decimal or with an upper-case 0X; "0x" alone is no number.
+    for (const char *mask : {"capabilities=511", "capabilities=0X1fF"}) {
+        SCOPED_TRACE(mask);
+        zelmar_cleanup();
+        configure(std::string("[channel 1]\n") + mask + "\n");
+        ASSERT_TRUE(zelmar_init());
+        ASSERT_TRUE(zelmar_get_ptz_driver_capabilities(1, &caps, nullptr));
+        EXPECT_EQ(caps->mask, 0x1FFu);
+        g_free(caps);
+    }
+    zelmar_cleanup();
+    configure("[channel 1]\ncapabilities=0x\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("“0x” is not a whole number"),
+              std::string::npos);
+}
+
 TEST_F(Camera, MissingConfigurationAndBadSettings)
 {
     g_setenv("ZELMAR_SIM_CONFIG", path("nowhere.conf").c_str(), TRUE);
