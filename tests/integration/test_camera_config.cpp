@@ -45,6 +45,10 @@ TEST_F(Camera, BuiltInDefaultNeedsNoEnvironment)
     // The state goes under $XDG_STATE_HOME once something changes.
     EXPECT_GE(add_group("app"), 0);
     EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state.lock").c_str(), G_FILE_TEST_EXISTS));
+    struct stat folder {
+    };
+    ASSERT_EQ(stat(path("xdg/zelmar-sim").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u) << "the folder is the user's alone";
     gint32 number = 0;
     ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
     EXPECT_TRUE(g_file_test(path("xdg/zelmar-sim/camera.state").c_str(), G_FILE_TEST_EXISTS));
@@ -310,6 +314,17 @@ TEST_F(Camera, MissingConfigurationAndBadSettings)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read the camera configuration " +
                                                           path("nowhere.conf")),
               std::string::npos);
+
+    // A NUL byte makes it no key file.
+    zelmar_cleanup();
+    write_file(path("binary.conf"), std::string("[camera]\nchannels=1\0\n", 21));
+    g_setenv("ZELMAR_SIM_CONFIG", path("binary.conf").c_str(), TRUE);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  path("binary.conf") + ": not a key file (it holds binary data)"),
+              std::string::npos);
+    EXPECT_EQ(zelmar_get_num_video_channels(), 0);
 
     zelmar_cleanup();
     g_unsetenv("ZELMAR_SIM_CONFIG");

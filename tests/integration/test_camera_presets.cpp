@@ -81,6 +81,21 @@ TEST_F(Camera, PresetsRoundTrip)
     EXPECT_EQ(err.message(), "video channel 1 has no preset named “gate”");
     EXPECT_FALSE(zelmar_set_preset_number(1, "app", 0, 9, 0, err.out()));
     EXPECT_TRUE(err.is(ERROR_NOT_FOUND));
+
+    // A missing name is refused by every call that takes one.
+    const std::function<gboolean(GError **)> unnamed[] = {
+        [](GError **e) { return zelmar_create_preset_name(1, "app", 0, nullptr, nullptr, e); },
+        [](GError **e) { return zelmar_set_preset_name(1, "app", 0, nullptr, 0, e); },
+        [](GError **e) { return zelmar_remove_preset_name(1, "app", 0, nullptr, e); },
+        [](GError **e) {
+            return zelmar_goto_preset_name(0, 1, "app", 0, nullptr, 0, nullptr, nullptr, e);
+        },
+    };
+    for (const auto &call : unnamed) {
+        EXPECT_FALSE(call(err.out()));
+        EXPECT_TRUE(err.is(ERROR_INVALID)) << err.message();
+    }
+    EXPECT_EQ(presets(1, "app").entries.size(), 1u);
 }
 
 // Names with backslashes, escape letters and spaces at either end, and of

@@ -236,7 +236,7 @@ TEST_F(Camera, KilledApplicationIsCleanedUpAtTheNextCall)
                         zelmar_add_user_group("victim", 0, 0, 0, 0, &id, nullptr) &&
                         zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr) &&
                         queue(1, "victim", 0, q, nullptr) && q.pos == 1 &&
-                        move(1, "victim", {3, 10}, {}, {}, 0, nullptr);
+                        move(1, "victim", {3, 10}, {3, -10}, {3, 10}, 0, nullptr);
         if (write(ready[1], ok ? "y" : "n", 1) == 1)
             pause();
         _exit(1);
@@ -254,7 +254,9 @@ TEST_F(Camera, KilledApplicationIsCleanedUpAtTheNextCall)
     close(ready[0]);
     close(ready[1]);
 
-    EXPECT_FALSE(moving()) << "its continuous motion stopped";
+    EXPECT_FALSE(moving()) << "its continuous motions stopped";
+    const ZelmarPtzStatus still = status();
+    EXPECT_EQ(still.pan_aux + still.tilt_aux + still.zoom_aux, 0u) << "on every axis";
     QueueState q;
     EXPECT_FALSE(queue(1, "victim", 2, q, err.out()));
     EXPECT_TRUE(err.is(ERROR_NOT_FOUND)) << err.message();

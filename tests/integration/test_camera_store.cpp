@@ -40,6 +40,8 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
         {"name=door", "name=", "not a valid name"},
         {"[camera]", "[camera", "“[camera”"},
         {"users=1", "users=-1", "“-1” is not a whole number from 1"},
+        {"[preset 1 1]", "[preset 1 2]\nname=door\npan=0\ntilt=0\nzoom=0\n[preset 1 1]",
+         "two presets of the same number or name"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.to);

@@ -82,15 +82,38 @@ TEST_F(Camera, TraceGoesToARegularFileOnly)
     EXPECT_EQ(read_file(target), "precious");
 }
 
+// With standard input closed, the trace or the lock file may get descriptor 0.
+TEST_F(Camera, WorksWithStandardInputClosed)
+{
+    const int code = in_child([&] {
+        zelmar_cleanup();
+        close(0);
+        g_setenv("ZELMAR_SIM_TRACE", path("trace.log").c_str(), TRUE);
+        ASSERT_TRUE(zelmar_init());
+        EXPECT_NE(read_file(path("trace.log")).find("zelmar_init() -> TRUE"), std::string::npos);
+        zelmar_cleanup();
+        g_unsetenv("ZELMAR_SIM_TRACE");
+        ASSERT_TRUE(zelmar_init());
+        EXPECT_GE(add_group("app"), 0);
+        Err err;
+        EXPECT_TRUE(move(1, "app", {1, 10}, {}, {}, 0, err.out())) << err.message();
+        EXPECT_TRUE(hidden_files(dir_).empty());
+    });
+    EXPECT_TRUE(exited(code)) << code;
+}
+
 TEST_F(Camera, FailuresOnRequest)
 {
-    g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_home=busy\\, try later, queue", TRUE);
+    g_setenv("ZELMAR_SIM_FAIL",
+             "zelmar_goto_home=busy\\, try later, queue, goto_preset_name=c:\\\\x\\y", TRUE);
     start();
     add_group("app");
     Err err;
     EXPECT_FALSE(zelmar_goto_home(0, 1, "app", 0, 0, nullptr, nullptr, err.out()));
     EXPECT_TRUE(err.is(ERROR_INJECTED));
     EXPECT_EQ(err.message(), "busy, try later");
+    EXPECT_FALSE(zelmar_goto_preset_name(0, 1, "app", 0, "door", 0, nullptr, nullptr, err.out()));
+    EXPECT_EQ(err.message(), "c:\\x\\y") << "a backslash escapes only a comma or a backslash";
     QueueState q;
     EXPECT_FALSE(queue(1, "app", 0, q, err.out()));
     EXPECT_EQ(err.e, nullptr) << "a failure without an error";

@@ -181,6 +181,27 @@ TEST_F(Clock, ControlTimeoutCountsFromWhenSomeoneWaits)
     EXPECT_EQ(queue("waiter", 2).pos, 1);
 }
 
+// A waiting group that drops out does not restart the holder's time: it
+// runs from when the earliest group still waiting began to wait.
+TEST_F(Clock, WaiterThatLeavesDoesNotRestartTheHoldersTime)
+{
+    start();
+    add_group("holder", 0, 180);
+    add_group("first", 0, 180);
+    add_group("second", 0, 180);
+    EXPECT_EQ(queue("holder", 0).pos, 1);
+    EXPECT_EQ(queue("first", 0).pos, 2);
+    advance(10);
+    EXPECT_EQ(queue("second", 0).pos, 3);
+    advance(90);
+    EXPECT_EQ(queue("first", 1).pos, 0);
+    EXPECT_EQ(queue("second", 2).time, 90) << "180 s from the wait at t = 10, at t = 100";
+    advance(89.999999);
+    EXPECT_EQ(queue("holder", 2).pos, 1);
+    advance(0.000001);
+    EXPECT_EQ(queue("second", 2).pos, 1) << "at t = 190";
+}
+
 // Asking again renews the poll time and keeps the group's place.
 TEST_F(Clock, RepeatedRequestRenewsThePollTime)
 {
