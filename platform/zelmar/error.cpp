@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 
+#include "format.h"
+
 namespace zelmar_sim
 {
 
@@ -20,7 +22,8 @@ void fail(GError **error, ErrorCode code, const char *fmt, ...)
     va_start(args, fmt);
     g_autofree gchar *text = g_strdup_vprintf(fmt, args);
     va_end(args);
-    g_set_error_literal(error, error_quark(), code, text);
+    // Messages quote files and settings, which may hold anything.
+    g_set_error_literal(error, error_quark(), code, shown(text).c_str());
 }
 
 } // namespace zelmar_sim

@@ -79,12 +79,14 @@ int open_lock_file(const std::string &path, bool writing, bool create, GError **
     }
     mode_t mode = 0;
     uid_t uid = 0;
-    // A folder there cannot be opened for writing: it is refused alike.
+    // A folder there cannot be opened for writing, nor another user's file
+    // that this user may not read: they are refused like the ones it may.
     if (file.fd < 0) {
         const int err = errno;
         struct stat st {
         };
-        if (err == ENOENT || lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        if (err == ENOENT || lstat(path.c_str(), &st) != 0 ||
+            (S_ISREG(st.st_mode) && st.st_uid == geteuid())) {
             errno = err;
             return -1;
         }

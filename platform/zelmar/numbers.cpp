@@ -41,4 +41,46 @@ bool parse_double(const std::string &text, double &out)
     return true;
 }
 
+namespace
+{
+
+// The length of the run of decimal digits at `s`.
+size_t digits_at(const char *s)
+{
+    size_t n = 0;
+    while (g_ascii_isdigit(s[n]))
+        n++;
+    return n;
+}
+
+} // namespace
+
+bool parse_plain_int(const std::string &text, bool hex, gint64 &out)
+{
+    const char *s = text.c_str();
+    const bool is_hex = hex && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char *digits = is_hex ? s + 2 : s + (s[0] == '-' ? 1 : 0);
+    const size_t n = digits_at(digits);
+    if (is_hex ? !g_ascii_isxdigit(digits[0]) : n == 0 || digits[n] != '\0')
+        return false;
+    return parse_int(text, out);
+}
+
+bool parse_plain_decimal(const std::string &text, double &out)
+{
+    const char *s = text.c_str();
+    const char *p = s + (s[0] == '-' ? 1 : 0);
+    const size_t whole = digits_at(p);
+    if (whole == 0)
+        return false;
+    p += whole;
+    if (*p == '.') {
+        const size_t fraction = digits_at(p + 1);
+        if (fraction == 0)
+            return false;
+        p += 1 + fraction;
+    }
+    return *p == '\0' && parse_double(text, out);
+}
+
 } // namespace zelmar_sim

@@ -19,6 +19,13 @@ bool parse_int(const std::string &text, gint64 &out);
 // A finite decimal number (C locale), without leading space.
 bool parse_double(const std::string &text, double &out);
 
+// What a person writes in a setting: a whole number in plain decimal
+// (digits with an optional minus), and with `hex` also 0x hexadecimal.
+bool parse_plain_int(const std::string &text, bool hex, gint64 &out);
+// A number in plain decimal: digits with an optional minus and fraction,
+// no exponent, no space, no hexadecimal.
+bool parse_plain_decimal(const std::string &text, double &out);
+
 } // namespace zelmar_sim
 
 #endif

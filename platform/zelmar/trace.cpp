@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "error.h"
+#include "fd.h"
 #include "format.h"
 
 namespace zelmar_sim
@@ -54,13 +56,36 @@ gboolean Trace::open(const char *setting, GError **error)
         fd_ = 2;
         return TRUE;
     }
-    const int fd = ::open(setting, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) {
+    // A regular file only: a FIFO without a reader would hold every start-up
+    // in open(), and a link would take the lines to wherever it points.
+    Fd file(::open(setting,
+                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                   0644));
+    if (file.fd < 0 && errno == ELOOP) {
+        fail(error, ERROR_CONFIG,
+             "ZELMAR_SIM_TRACE: %s is a symbolic link; the trace is written to a regular file "
+             "only: name the file itself",
+             setting);
+        return FALSE;
+    }
+    struct stat st {
+    };
+    const bool opened = file.fd >= 0 && fstat(file.fd, &st) == 0;
+    if (!opened && errno != ENXIO) {
         fail(error, ERROR_CONFIG, "ZELMAR_SIM_TRACE: cannot open %s: %s", setting,
              g_strerror(errno));
         return FALSE;
     }
-    fd_ = fd;
+    // ENXIO: a FIFO that no process reads.
+    if (!opened || !S_ISREG(st.st_mode)) {
+        fail(error, ERROR_CONFIG,
+             "ZELMAR_SIM_TRACE: %s is not a regular file; the trace is written to a regular "
+             "file or to stderr",
+             setting);
+        return FALSE;
+    }
+    fd_ = file.fd;
+    file.fd = -1;
     owned_ = true;
     return TRUE;
 }

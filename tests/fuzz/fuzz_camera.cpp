@@ -7,7 +7,7 @@
 // configuration, a NUL byte and a state file. A refused file must stay as it
 // was and keep every call failing; an accepted one must come back from the
 // camera's own text form unchanged, and whatever the camera writes must read
-// back the same.
+// back the same, also through the live block.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +15,7 @@
 
 #include "config.h"
 #include "fuzz_support.h"
+#include "live.h"
 #include "state_text.h"
 #include "zelmar.h"
 
@@ -51,6 +52,22 @@ void check_accepted(const std::string &state_path, const std::string &state, con
     FUZZ_CHECK(canonical(once, config, twice), "the camera cannot read its own text:\n%s",
                once.c_str());
     FUZZ_CHECK(once == twice, "the text form changed:\n%s\n---\n%s", once.c_str(), twice.c_str());
+
+    // The live block carries all but the presets: through the block into a
+    // state that has only the presets, the state writes the same text.
+    State parsed;
+    FUZZ_CHECK(state_from_text(once.data(), once.size(), config, parsed, nullptr),
+               "the camera cannot read its own text");
+    State presets_only;
+    for (const ChannelState &c : parsed.channels) {
+        presets_only.channels.emplace_back();
+        presets_only.channels.back().presets = c.presets;
+    }
+    FUZZ_CHECK(decode_live(encode_live(parsed), presets_only),
+               "the live block of a valid state is refused:\n%s", once.c_str());
+    const std::string through = state_to_text(presets_only);
+    FUZZ_CHECK(through == once, "the live block lost a field:\n%s\n---\n%s", once.c_str(),
+               through.c_str());
 
     // A preset change through the contract writes the file; a fresh start
     // reads it, and it is already in the text form.

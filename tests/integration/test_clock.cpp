@@ -137,6 +137,88 @@ TEST_F(Clock, TimeoutsFireAtExactlyTheirTime)
     EXPECT_EQ(queue("waiter", 2).pos, 1);
 }
 
+// A speed beyond the maximum counts as the maximum: in the same time the
+// axis travels no farther than at 100.0, for a continuous move (its value)
+// and for a move to a target (its speed).
+TEST_F(Clock, SpeedBeyondTheMaximumIsTheMaximum)
+{
+    start("[camera]\nclock=manual\nchannels=2\n");
+    add_group("app");
+    for (const double speed : {100.0, 200.0, 1000.0}) {
+        SCOPED_TRACE(speed);
+        ASSERT_TRUE(move(1, "app", {1, 0}, {1, 0}, {}, 100));
+        ASSERT_TRUE(move(2, "app", {1, 0}, {}, {}, 100));
+        advance(10);
+        ASSERT_TRUE(move(1, "app", {3, speed}, {3, -speed}, {}, 0));
+        ASSERT_TRUE(move(2, "app", {1, 170}, {}, {}, speed));
+        advance(0.5);
+        // 120 and 90 degrees a second at most.
+        EXPECT_EQ(status(1).pan, 60.0f);
+        EXPECT_EQ(status(1).tilt, -45.0f);
+        EXPECT_EQ(status(2).pan, 60.0f);
+        ASSERT_TRUE(move(1, "app", {3, 0}, {3, 0}, {}, 0));
+    }
+}
+
+// A holder that has held control alone for longer than its control timeout
+// keeps it for the whole timeout counted from when another group starts
+// waiting, and the waiter is told so.
+TEST_F(Clock, ControlTimeoutCountsFromWhenSomeoneWaits)
+{
+    start();
+    add_group("holder", 0, 180);
+    add_group("waiter", 0, 180);
+    EXPECT_EQ(queue("holder", 0).pos, 1);
+    advance(200);
+    const QueueState waiting = queue("waiter", 0);
+    EXPECT_EQ(waiting.pos, 2);
+    EXPECT_EQ(waiting.time, 180);
+    advance(179.999999);
+    EXPECT_EQ(queue("holder", 2).pos, 1);
+    EXPECT_EQ(queue("waiter", 2).time, 1);
+    advance(0.000001);
+    EXPECT_EQ(queue("holder", 2).pos, 0);
+    EXPECT_EQ(queue("waiter", 2).pos, 1);
+}
+
+// A waiting group that drops out does not restart the holder's time: it
+// runs from when the earliest group still waiting began to wait.
+TEST_F(Clock, WaiterThatLeavesDoesNotRestartTheHoldersTime)
+{
+    start();
+    add_group("holder", 0, 180);
+    add_group("first", 0, 180);
+    add_group("second", 0, 180);
+    EXPECT_EQ(queue("holder", 0).pos, 1);
+    EXPECT_EQ(queue("first", 0).pos, 2);
+    advance(10);
+    EXPECT_EQ(queue("second", 0).pos, 3);
+    advance(90);
+    EXPECT_EQ(queue("first", 1).pos, 0);
+    EXPECT_EQ(queue("second", 2).time, 90) << "180 s from the wait at t = 10, at t = 100";
+    advance(89.999999);
+    EXPECT_EQ(queue("holder", 2).pos, 1);
+    advance(0.000001);
+    EXPECT_EQ(queue("second", 2).pos, 1) << "at t = 190";
+}
+
+// Asking again renews the poll time and keeps the group's place.
+TEST_F(Clock, RepeatedRequestRenewsThePollTime)
+{
+    start();
+    add_group("app", 60, 180);
+    EXPECT_EQ(queue("app", 0).poll, 60);
+    advance(50);
+    EXPECT_EQ(queue("app", 2).poll, 10);
+    const QueueState again = queue("app", 0);
+    EXPECT_EQ(again.pos, 1);
+    EXPECT_EQ(again.poll, 60);
+    advance(20);
+    const QueueState later = queue("app", 2);
+    EXPECT_EQ(later.pos, 1);
+    EXPECT_EQ(later.poll, 40);
+}
+
 // Advancing 1 s at once or in ten steps of 0.1 s (with calls between the
 // steps that settle what has ended) leaves the camera exactly alike.
 TEST_F(Clock, StepsOfTheSameSumLeaveIdenticalPositions)

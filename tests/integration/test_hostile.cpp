@@ -9,11 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "hostile_command.h"
 #include "run_command.h"
 #include "sandbox.h"
+#include "zelmar-sim.h"
 #include "zelmar.h"
 
 namespace
@@ -262,6 +265,137 @@ TEST_F(Hostile, LockFileThatIsNotAPlainFileOfTheUserIsRefused)
     }
     g_unlink(lock_path().c_str());
     g_rmdir(lock_path().c_str());
+}
+
+// Runs `body` in a child process as the user `uid` (a test run as root
+// gives the sandbox's folder to that user first); false when it cannot.
+bool as_user(uid_t uid, const std::string &dir, const std::function<void()> &body, int &status)
+{
+    if (geteuid() != 0 || chown(dir.c_str(), uid, uid) != 0)
+        return false;
+    status = in_child([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+            _exit(SKIPPED);
+        zelmar_cleanup();
+        body();
+    });
+    return !exited(status, SKIPPED);
+}
+
+// Another user's lock file that this user cannot even open is refused like
+// one it can read: every call fails naming it, rather than reading the state
+// without the lock (and the live block) or blaming the folder.
+TEST_F(Hostile, UnreadableLockFileOfAnotherUserIsRefused)
+{
+    configure("[camera]\nclock=manual\n");
+    const uid_t user = 65534;
+    int status = -1;
+    const bool ran = as_user(
+        user, dir_,
+        [] {
+            ASSERT_TRUE(zelmar_init());
+            gint32 id = -1;
+            ASSERT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr));
+            ASSERT_TRUE(move_pan("app", 90, nullptr));
+            ASSERT_TRUE(zelmar_sim_advance(10, nullptr));
+            EXPECT_EQ(calls::status().pan, 90.0f);
+        },
+        status);
+    if (!ran)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(exited(status));
+    ASSERT_EQ(chown(lock_path().c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(lock_path().c_str(), 0600), 0);
+    const std::string live = read_file(lock_path());
+
+    const std::string message = "the lock file " + lock_path() + " is not a regular file of user " +
+                                std::to_string(user) + " (it is a file of user 0)";
+    ASSERT_TRUE(as_user(
+        user, dir_,
+        [&] {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(zelmar_init());
+            EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), message));
+            Err err;
+            EXPECT_FALSE(status_of(err.out()));
+            EXPECT_TRUE(err.is(ERROR_STATE)) << err.message();
+            EXPECT_TRUE(contains(err.message(), message)) << err.message();
+            EXPECT_FALSE(move_pan("app", 10, err.out()));
+            EXPECT_TRUE(contains(err.message(), message)) << err.message();
+        },
+        status));
+    EXPECT_TRUE(exited(status));
+    EXPECT_EQ(read_file(lock_path()), live);
+}
+
+// In a folder without write permission, what goes into an existing lock
+// file of the user (registrations, moves, queue requests) still works, and a
+// preset change, which must put a new state file in the folder, fails naming
+// it. Without a lock file, a move fails too.
+TEST_F(Hostile, FolderWithoutWritePermissionTakesLiveChangesOnly)
+{
+    configure("[camera]\nclock=manual\n");
+    const uid_t user = 65534;
+    int status = -1;
+    const bool ran = as_user(
+        user, dir_,
+        [] {
+            ASSERT_TRUE(zelmar_init());
+            gint32 id = -1, number = 0;
+            ASSERT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, nullptr));
+            ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+        },
+        status);
+    if (!ran)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(exited(status));
+    ASSERT_EQ(chmod(dir_.c_str(), 0500), 0);
+    const std::string state = read_file(state_path());
+    const auto refused = [&](const Err &err) {
+        EXPECT_TRUE(err.is(ERROR_STATE)) << err.message();
+        EXPECT_TRUE(contains(err.message(), "folder " + dir_ + ": " + g_strerror(EACCES)))
+            << err.message();
+    };
+    ASSERT_TRUE(as_user(
+        user, dir_,
+        [&] {
+            ASSERT_TRUE(zelmar_init());
+            Err err;
+            gint32 id = -1, number = 0;
+            ASSERT_TRUE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()))
+                << err.message();
+            ASSERT_TRUE(move_pan("other", 90, err.out())) << err.message();
+            ASSERT_TRUE(zelmar_sim_advance(10, err.out())) << err.message();
+            EXPECT_EQ(calls::status().pan, 90.0f);
+            gint32 pos = 0, time = 0, poll = 0;
+            EXPECT_TRUE(zelmar_queue(1, "other", 0, 0, &pos, &time, &poll, err.out()))
+                << err.message();
+            EXPECT_EQ(pos, 1);
+            EXPECT_FALSE(zelmar_create_preset_name(1, "other", 0, "gate", &number, err.out()));
+            refused(err);
+            EXPECT_FALSE(zelmar_remove_preset_name(1, "other", 0, "door", err.out()));
+            refused(err);
+        },
+        status));
+    EXPECT_TRUE(exited(status));
+    EXPECT_EQ(read_file(state_path()), state);
+
+    ASSERT_EQ(g_unlink(lock_path().c_str()), 0);
+    ASSERT_TRUE(as_user(
+        user, dir_,
+        [&] {
+            ASSERT_TRUE(zelmar_init());
+            Err err;
+            gint32 id = -1;
+            ASSERT_TRUE(zelmar_add_user_group("app", 0, 60, 0, 180, &id, err.out()))
+                << err.message();
+            EXPECT_TRUE(list_presets("app", err.out())) << err.message();
+            EXPECT_FALSE(move_pan("app", 10, err.out()));
+            refused(err);
+        },
+        status));
+    EXPECT_TRUE(exited(status));
+    EXPECT_FALSE(g_file_test(lock_path().c_str(), G_FILE_TEST_EXISTS));
 }
 
 // A state file is never read or written through a link: the first change

@@ -1,0 +1,108 @@
+// SPDX-FileCopyrightText: The libyxptz authors
+//
+// SPDX-License-Identifier: MIT
+
+// What the virtual camera's own tests share: a camera started from a
+// configuration of the test's, its error codes, and the preset list and
+// queue answers as the tests read them.
+#ifndef YXPTZ_INTEGRATION_CAMERA_FIXTURE_H
+#define YXPTZ_INTEGRATION_CAMERA_FIXTURE_H
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "camera_calls.h"
+#include "sandbox.h"
+#include "zelmar.h"
+
+namespace camera_fixture
+{
+
+using calls::add_group;
+using calls::Err;
+using calls::fixed;
+using calls::Motion;
+using calls::move;
+using calls::moving;
+using calls::status;
+using sandbox::eventually;
+using sandbox::exited;
+using sandbox::hidden_files;
+using sandbox::in_child;
+using sandbox::make_read_only;
+using sandbox::read_file;
+using sandbox::SKIPPED;
+using sandbox::write_file;
+
+constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
+               ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
+               ERROR_CONTROLLED = 9, ERROR_INJECTED = 11;
+
+inline bool comes_to_rest(gint channel = 1)
+{
+    return eventually([&] { return !moving(channel); });
+}
+
+struct Presets {
+    std::vector<ZelmarPreset> entries;
+};
+
+inline Presets presets(gint channel, const char *group)
+{
+    ZelmarPreset **array = nullptr;
+    guint16 count = 0;
+    Err err;
+    EXPECT_TRUE(zelmar_query_presets(channel, group, 0, 0, &array, &count, err.out()))
+        << err.message();
+    Presets out;
+    for (guint16 i = 0; i < count; i++) {
+        out.entries.push_back(*array[i]);
+        g_free(array[i]);
+    }
+    g_free(array);
+    return out;
+}
+
+struct QueueState {
+    gint32 pos = -9, time = -9, poll = -9;
+};
+
+inline gboolean queue(gint channel, const char *group, gint32 request, QueueState &q,
+                      GError **error)
+{
+    return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
+}
+
+constexpr const char *FAST = "[camera]\ntime_scale=10\n";
+
+class Camera : public sandbox::Sandbox
+{
+  protected:
+    void TearDown() override
+    {
+        zelmar_cleanup();
+        Sandbox::TearDown();
+    }
+
+    void start(const std::string &config = FAST)
+    {
+        configure(config);
+        ASSERT_TRUE(zelmar_init());
+    }
+};
+
+} // namespace camera_fixture
+
+#endif
