@@ -34,6 +34,7 @@ build=("${demo[@]}")
 package=("${build[@]}" debhelper dpkg-dev fakeroot lintian build-essential)
 package+=(gi-docgen gobject-introspection libgirepository1.0-dev)  # the HTML reference (docs target)
 package+=(libgtest-dev libgmock-dev)
+package+=(man-db)  # man -w and groff: the manuals checked, installed and in the package
 package+=(abigail-tools)  # abidw/abidiff: the ABI baseline check
 package+=(libjson-glib-dev)  # the view tests read its answers with json-glib
 test=("${package[@]}" libbenchmark-dev valgrind binutils clang-format)

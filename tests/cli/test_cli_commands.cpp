@@ -500,13 +500,20 @@ TEST_F(Command, ReportsLibraryAndServiceErrors)
     EXPECT_EQ(r.out, "{\"error\":{\"operation\":\"home\",\"domain\":\"YXPTZError\",\"code\":6,"
                      "\"message\":\"motor jammed\"}}\n");
 
-    // A C1 control character in a message, whatever its source, is an
-    // escape in the JSON (U+009B starts a terminal control sequence).
+    // A C1 control character in a message (U+009B starts a terminal control
+    // sequence) reaches neither output as itself: the virtual camera shows
+    // it escaped, and the JSON writer escapes any that a platform's message
+    // would carry (tested on its own with every control character).
     r = run({"home", "--json"}, {"ZELMAR_SIM_FAIL=zelmar_goto_home=a\xc2\x80"
                                  "b\xc2\x9b"
                                  "31mc\xc2\x9f"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "\"message\":\"a\\u0080b\\u009b31mc\\u009f\"")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\"message\":\"a\\\\u0080b\\\\u009b31mc\\\\u009f\"")) << r.out;
+    EXPECT_EQ(r.err, "yxptz: home: a\\\\u0080b\\\\u009b31mc\\\\u009f (YXPTZError code 6)\n");
+    for (const std::string *text : {&r.out, &r.err})
+        EXPECT_FALSE(contains(*text, "\xc2\x80") || contains(*text, "\xc2\x9b") ||
+                     contains(*text, "\xc2\x9f"))
+            << *text;
 
     // A failure without a message still fails.
     r = run({"stop"}, {"ZELMAR_SIM_FAIL=zelmar_move_ptz_ext"});

@@ -169,12 +169,10 @@ for mode in cmake pkgconfig; do
 done
 echo "deb check: the shipped application's test builds with CMake and pkg-config and passes"
 
-# The virtual camera's manual, once the tree installs it.
-if grep -rqs --include=CMakeLists.txt --include='*.cmake' 'yxptz-virtual-camera\.7' "$root"/platform "$root"/docs "$root"/tools; then
-    MANPATH="$sysroot/usr/share/man" man -w 7 yxptz-virtual-camera >/dev/null ||
-        fail "yxptz-virtual-camera has no man page yxptz-virtual-camera(7)"
-    echo "deb check: man 7 yxptz-virtual-camera finds the packaged page"
-fi
+# The virtual camera's manual, as man finds it in the packages.
+MANPATH="$sysroot/usr/share/man" man -w 7 yxptz-virtual-camera >/dev/null ||
+    fail "yxptz-virtual-camera has no man page yxptz-virtual-camera(7)"
+echo "deb check: man 7 yxptz-virtual-camera finds the packaged page"
 check_command "$host"
 
 # ---- armhf, with the cross compiler, under qemu-arm.
