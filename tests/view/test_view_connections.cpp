@@ -154,6 +154,7 @@ TEST_F(ViewConnections, ManyKeptAliveClientsClosingAtRandomGiveEverythingBack)
 TEST_F(ViewConnections, RefusedHeadsAreAnsweredAtOnceAndCostNothing)
 {
     start_view();
+    const int fds_initial = open_fds();
     const std::string host = "Host: " + host_ + "\r\n";
     const std::string post =
         "POST /api/move HTTP/1.1\r\n" + host + "Content-Type: application/json\r\n";
@@ -193,8 +194,9 @@ TEST_F(ViewConnections, RefusedHeadsAreAnsweredAtOnceAndCostNothing)
                   .status,
               200);
 
-    // The counts start after a first round, which holds whatever the view
-    // opens once (under an emulator, its own files too).
+    // The counts start after a first round has been let go, so that they
+    // hold whatever the view opens once (under an emulator, its own files
+    // too) and none of the round's connections.
     const auto send_round = [&] {
         for (const auto &one : heads) {
             Connection connection(port_);
@@ -203,7 +205,7 @@ TEST_F(ViewConnections, RefusedHeadsAreAnsweredAtOnceAndCostNothing)
         }
     };
     send_round();
-    const int fds_start = wait_fds_at_most(open_fds());
+    const int fds_start = wait_fds_at_most(fds_initial, 2 * SECOND);
     const std::string fds_before = fd_targets();
     const long rss_start = rss_kib();
     for (int i = 0; i < scaled(300); ++i)
