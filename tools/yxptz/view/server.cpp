@@ -297,6 +297,9 @@ void Server::close()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;
+        if (wait_timer_)
+            g_source_remove(wait_timer_);
+        wait_timer_ = 0;
     }
     // A page's stream that ends now stops its move, if the worker still
     // takes the job; the camera's stop stops it anyway.
@@ -417,21 +420,53 @@ gboolean Server::on_check(gpointer data)
                 break;
             }
         }
-        auto &waiters = self->waiters_;
-        for (auto it = waiters.begin(); it != waiters.end();) {
-            if (at - it->since < STATE_WAIT_US) {
-                ++it;
-                continue;
-            }
-            it->request->resumed = true;
-            late.push_back(*it);
-            it = waiters.erase(it);
-        }
+        self->take_late_waiters_locked(at, &late);
     }
     for (const Waiter &waiter : late)
         MHD_resume_connection(waiter.connection);
     self->events_->check(at);
     return G_SOURCE_CONTINUE;
+}
+
+void Server::take_late_waiters_locked(gint64 at, std::vector<Waiter> *late)
+{
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (at - it->since < STATE_WAIT_US) {
+            ++it;
+            continue;
+        }
+        it->request->resumed = true;
+        late->push_back(*it);
+        it = waiters_.erase(it);
+    }
+    arm_wait_timer_locked(at);
+}
+
+// The connections' check runs only every tenth of the shortest timeout: a
+// timer of the waits' own ends each on time.
+void Server::arm_wait_timer_locked(gint64 at)
+{
+    if (waiters_.empty() || wait_timer_ || closing_)
+        return;
+    gint64 next = G_MAXINT64;
+    for (const Waiter &waiter : waiters_)
+        next = std::min(next, waiter.since + STATE_WAIT_US);
+    const auto ms = static_cast<guint>(std::max<gint64>(0, next - at + 999) / 1000);
+    wait_timer_ = g_timeout_add(ms, on_state_wait, this);
+}
+
+gboolean Server::on_state_wait(gpointer data)
+{
+    auto *self = static_cast<Server *>(data);
+    std::vector<Waiter> late;
+    {
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        self->wait_timer_ = 0;
+        self->take_late_waiters_locked(now(), &late);
+    }
+    for (const Waiter &waiter : late)
+        MHD_resume_connection(waiter.connection);
+    return G_SOURCE_REMOVE;
 }
 
 // --- the checks, once for each request, before its body is read -------------
@@ -575,6 +610,7 @@ MHD_Result Server::get_state(MHD_Connection *connection, Request *request)
         if (!read_failed_ && reading_) {
             MHD_suspend_connection(connection);
             waiters_.push_back({connection, request, at});
+            arm_wait_timer_locked(at);
             return MHD_YES;
         }
     }

@@ -50,6 +50,7 @@ class Server
     struct Route;
 
   private:
+    struct Waiter;
     static const Route ROUTES[];
     static const Route ASSET_ROUTE;
 
@@ -62,6 +63,7 @@ class Server
                                 const char *method, const char *version, const char *data,
                                 size_t *size, void **request);
     static gboolean on_check(gpointer self);
+    static gboolean on_state_wait(gpointer self);
 
     const Route *check(MHD_Connection *connection, Request *request, const char *url,
                        const char *method, Answer *refusal);
@@ -74,6 +76,10 @@ class Server
     // differs from the last; on the worker.
     void refresh();
     void start_read_locked();
+    // Moves the GETs that have waited their time for a reading to late;
+    // the timer of the waits is then set for the others.
+    void take_late_waiters_locked(gint64 now, std::vector<Waiter> *late);
+    void arm_wait_timer_locked(gint64 now);
     void time_out_locked(Link *link, gint64 now);
     void page_gone(const std::string &client);
 
@@ -103,6 +109,7 @@ class Server
         gint64 since;
     };
     std::vector<Waiter> waiters_; // GET /api/state while a read is on its way
+    guint wait_timer_ = 0;        // ends the oldest waiter's wait, on the main loop
     bool closing_ = false;
 };
 
