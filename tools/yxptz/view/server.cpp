@@ -593,6 +593,13 @@ MHD_Result Server::get_events(MHD_Connection *connection, Request *request)
     if (request->head)
         return queue(connection, HTTP_OK, new_response("text/event-stream", "", 0));
     std::unique_lock<std::mutex> lock(mutex_);
+    // A stream opened once the streams were ended would stay suspended,
+    // and the server library stops only without suspended connections.
+    if (closing_) {
+        lock.unlock();
+        return queue_answer(connection,
+                            error_answer(HTTP_SERVICE_UNAVAILABLE, "the view is closing"));
+    }
     const std::string state = state_json_;
     MHD_Response *response = events_->open(connection, request->link->fd, state);
     if (!response) {
@@ -603,7 +610,7 @@ MHD_Result Server::get_events(MHD_Connection *connection, Request *request)
     request->link->phase = Link::Phase::stream;
     // The streams are read on the worker's tick; a stream opens on a
     // reading that may be old.
-    if (!reading_ && !closing_ && now() - read_at_ >= TICK_US)
+    if (!reading_ && now() - read_at_ >= TICK_US)
         start_read_locked();
     lock.unlock();
     return queue(connection, HTTP_OK, response);
