@@ -94,8 +94,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "yxptz-view: %s (it is started by 'yxptz view')\n", error->message);
         return yxptz::EXIT_USAGE;
     }
-    // The view reads the camera on its main loop: the virtual camera gives up
-    // waiting for a lock another process holds after 0.3 s, not 5 s.
+    // The view's camera calls run one after another on its worker thread: the
+    // virtual camera gives up waiting for a lock another process holds after
+    // 0.3 s, not 5 s, so that the requests behind a call that waits are not
+    // held for seconds.
     g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "0.3", FALSE);
     const int status = yxptz::view::run(options);
     // Output that could not be written is a failure too.
