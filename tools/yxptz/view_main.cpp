@@ -12,7 +12,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 #include <limits>
 
 #include <glib.h>
@@ -82,10 +81,7 @@ int main(int argc, char **argv)
     // handlers in place again, one that came meanwhile is taken as the
     // command takes it.
     yxptz::catch_interrupts();
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&interrupts, signal_number);
+    const sigset_t interrupts = yxptz::interrupt_set();
     sigprocmask(SIG_UNBLOCK, &interrupts, nullptr);
 
     yxptz::view::ViewOptions options;
