@@ -18,6 +18,7 @@
 
 #include "interrupt.h"
 #include "records.h"
+#include "text.h"
 #include "view.h"
 
 namespace
@@ -95,11 +96,5 @@ int main(int argc, char **argv)
     // 0.3 s, not 5 s, so that the requests behind a call that waits are not
     // held for seconds.
     g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "0.3", FALSE);
-    const int status = yxptz::view::run(options);
-    // Output that could not be written is a failure too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
-    }
-    return status;
+    return yxptz::written(yxptz::view::run(options));
 }
