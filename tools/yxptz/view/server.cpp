@@ -37,9 +37,11 @@ struct Server::Link {
     MHD_Connection *connection = nullptr;
     int fd = -1;
     Phase phase = Phase::ready;
-    gint64 since = 0;       // when the phase began
-    bool refused = false;   // beyond the connection limit: answered 503
-    bool timed_out = false; // answered by the view itself
+    gint64 since = 0;     // when the phase began
+    bool refused = false; // beyond the connection limit: answered 503
+
+    // Answered 408 by the view itself.
+    bool timed_out() const { return phase == Phase::closing || phase == Phase::gone; }
 };
 
 // A request, from its request line to its end.
@@ -380,7 +382,6 @@ void Server::time_out_locked(Link *link, gint64 at)
                                             seconds_text(limits_.request_timeout_ms) + " s"));
     send(link->fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     shutdown(link->fd, SHUT_WR);
-    link->timed_out = true;
     link->phase = Link::Phase::closing;
     link->since = at;
 }
@@ -462,7 +463,7 @@ MHD_Result Server::on_access(void *data, MHD_Connection *connection, const char 
     {
         const std::lock_guard<std::mutex> lock(self->mutex_);
         Link *link = request->link;
-        if (link->timed_out)
+        if (link->timed_out())
             return MHD_NO;
         if (link->phase == Link::Phase::request)
             link->phase = Link::Phase::busy;
