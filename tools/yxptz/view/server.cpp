@@ -303,8 +303,8 @@ void Server::close()
     // A page's stream that ends now stops its move, if the worker still
     // takes the job; the camera's stop stops it anyway.
     events_->end_all();
-    // What the worker still has runs here and answers its connections: a
-    // request waits only for a job posted to the worker.
+    // What the worker still has runs before it ends and answers its
+    // connections: a request waits only for a job posted to the worker.
     worker_.stop();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
