@@ -627,6 +627,25 @@ TEST_F(View, ShutsTheLibraryDownOnSigterm)
     EXPECT_TRUE(contains(text, "\"queue_pos\":1")) << text;
 }
 
+// A second signal while the view shuts down (here waiting for the camera's
+// lock that another process holds) lets the shut-down finish.
+TEST_F(View, ASecondSignalDoesNotCutItsShutDownShort)
+{
+    env_ = g_environ_setenv(env_, "ZELMAR_SIM_LOCK_TIMEOUT", "5", TRUE);
+    start_view();
+    const std::string lock_path = dir_ + "/camera.state.lock";
+    const int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << lock_path;
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    kill(pid_, SIGTERM);
+    g_usleep(300 * 1000);
+    kill(pid_, SIGTERM);
+    g_usleep(200 * 1000);
+    flock(fd, LOCK_UN);
+    close(fd);
+    EXPECT_EQ(stop_view(), 0);
+}
+
 // While another process holds the camera's lock, the view waits for it only
 // briefly: a request is refused with the camera's message naming the lock
 // file, and the state still answers at once, instead of a frozen page.
