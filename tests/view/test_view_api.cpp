@@ -355,11 +355,8 @@ TEST_F(View, KeepsItsConnectionsToTheirTimeoutsAndLimit)
     EXPECT_EQ(refused.status, 503);
     EXPECT_TRUE(contains(Document(refused.body).text("error.message"), "too many connections"));
     held.clear();
-    const gint64 released = g_get_monotonic_time();
     int status = 0;
-    while ((status = get("/api/state").status) != 200 &&
-           g_get_monotonic_time() - released < 10 * SECOND)
-        g_usleep(20000);
+    eventually([&] { return (status = get("/api/state").status) == 200; });
     EXPECT_EQ(status, 200) << "closed connections still count";
     EXPECT_EQ(stop_view(), 0);
 }
@@ -422,10 +419,7 @@ TEST_F(View, ShowsTheCameraTimeOfAManualClock)
     int status = -1;
     yxptz({"sim", "advance", "1.25"}, &status);
     ASSERT_EQ(status, 0);
-    const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
-    while (Document(get("/api/state").body).number("camera_time") != 1.25 &&
-           g_get_monotonic_time() < deadline)
-        g_usleep(20000);
+    eventually([&] { return Document(get("/api/state").body).number("camera_time") == 1.25; });
     EXPECT_EQ(Document(get("/api/state").body).number("camera_time"), 1.25);
     EXPECT_EQ(stop_view(), 0);
 }
@@ -470,10 +464,7 @@ TEST_F(View, ShowsTheLibrarysMessageWhenAnotherGroupHoldsControl)
     ASSERT_TRUE(yx_ptz_destroy(nullptr));
     // A GET sends the camera nothing: the view learns its new place when it
     // next keeps it, on a timer of its own.
-    const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
-    while (Document(get("/api/state").body).number("control.pos") != 1 &&
-           g_get_monotonic_time() < deadline)
-        g_usleep(20000);
+    eventually([&] { return Document(get("/api/state").body).number("control.pos") == 1; });
     const Document holding(get("/api/state").body);
     EXPECT_EQ(holding.number("control.pos"), 1);
     EXPECT_TRUE(holding.flag("control.holder_is_view"));
@@ -528,9 +519,7 @@ TEST_F(View, AContinuousMoveStopsWhenItsPageCloses)
             EXPECT_EQ(post("/api/stop", "{}").status, 200);
         }
         stream.reset();
-        const gint64 closed = g_get_monotonic_time();
-        while (moving() && g_get_monotonic_time() - closed < 2 * SECOND)
-            g_usleep(20000);
+        eventually([&] { return !moving(); }, 2 * SECOND);
         EXPECT_FALSE(moving()) << (page_stops ? "after its stop" : "after its page closed");
     }
     // A move that the page did not start is not its to stop.
@@ -583,15 +572,10 @@ TEST_F(View, APageThatStoppedItsZoomStillStopsItsPanWhenItCloses)
         post("/api/continuous", "{\"pan\":0.1,\"zoom\":0.1,\"client\":\"" + client + "\"}").status,
         200);
     ASSERT_EQ(post("/api/stop", "{\"pan_tilt\":false,\"zoom\":true}").status, 200);
-    const gint64 stopped = g_get_monotonic_time();
-    while (!pan_moving() && g_get_monotonic_time() - stopped < 5 * SECOND)
-        g_usleep(20000);
+    eventually(pan_moving, 5 * SECOND);
     ASSERT_TRUE(pan_moving());
     stream.reset();
-    const gint64 closed = g_get_monotonic_time();
-    while (Document(get("/api/state").body).flag("moving") &&
-           g_get_monotonic_time() - closed < 5 * SECOND)
-        g_usleep(20000);
+    eventually([&] { return !Document(get("/api/state").body).flag("moving"); }, 5 * SECOND);
     EXPECT_FALSE(Document(get("/api/state").body).flag("moving"));
     EXPECT_EQ(stop_view(), 0);
 }
@@ -616,11 +600,10 @@ TEST_F(View, KeepsItsQueuePlaceAcrossPollTimeoutsOnTheManualClock)
         yxptz({"sim", "advance", step.c_str()}, &status);
         ASSERT_EQ(status, 0);
         // The view's next query shows the time gone, or its renewal.
-        const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
         double now = last;
-        while ((now = Document(get("/api/state").body).number("control.poll_time")) == last &&
-               g_get_monotonic_time() < deadline)
-            g_usleep(20000);
+        eventually([&] {
+            return (now = Document(get("/api/state").body).number("control.poll_time")) != last;
+        });
         ASSERT_NE(now, last) << "step " << i;
         last = now;
         EXPECT_GT(now, poll_time / 4) << "step " << i;
@@ -642,6 +625,25 @@ TEST_F(View, ShutsTheLibraryDownOnSigterm)
     EXPECT_FALSE(Document(yxptz({"status", "--json"})).flag("moving"));
     const std::string text = yxptz({"queue", "request", "--json"});
     EXPECT_TRUE(contains(text, "\"queue_pos\":1")) << text;
+}
+
+// A second signal while the view shuts down (here waiting for the camera's
+// lock that another process holds) lets the shut-down finish.
+TEST_F(View, ASecondSignalDoesNotCutItsShutDownShort)
+{
+    env_ = g_environ_setenv(env_, "ZELMAR_SIM_LOCK_TIMEOUT", "5", TRUE);
+    start_view();
+    const std::string lock_path = dir_ + "/camera.state.lock";
+    const int fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << lock_path;
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    kill(pid_, SIGTERM);
+    g_usleep(300 * 1000);
+    kill(pid_, SIGTERM);
+    g_usleep(200 * 1000);
+    flock(fd, LOCK_UN);
+    close(fd);
+    EXPECT_EQ(stop_view(), 0);
 }
 
 // While another process holds the camera's lock, the view waits for it only

@@ -336,9 +336,7 @@ TEST_F(ViewConnections, AnIdleViewMakesNoServiceCall)
         Connection stream(port_);
         stream.write("GET /api/events HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
         ASSERT_FALSE(next_event(&stream, "state", 10 * SECOND).empty());
-        const gint64 deadline = g_get_monotonic_time() + 10 * SECOND;
-        while (calls() < started + 10 && g_get_monotonic_time() < deadline)
-            g_usleep(20000);
+        eventually([&] { return calls() >= started + 10; });
         EXPECT_GE(calls(), started + 10) << "a stream open, and the camera not read";
     }
     ASSERT_EQ(wait_fds_at_most(baseline), baseline);

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,18 @@ struct Document {
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// Asks done every 20 ms until it holds or timeout has passed; whether it held.
+bool eventually(const std::function<bool()> &done, gint64 timeout = 10 * SECOND)
+{
+    const gint64 deadline = g_get_monotonic_time() + timeout;
+    while (!done()) {
+        if (g_get_monotonic_time() >= deadline)
+            return false;
+        g_usleep(20000);
+    }
+    return true;
 }
 
 void remove_tree(const std::string &path)
@@ -459,12 +472,8 @@ class View : public ::testing::Test
     // then.
     int wait_fds_at_most(int count, gint64 timeout = 10 * SECOND)
     {
-        const gint64 deadline = g_get_monotonic_time() + timeout;
-        int now = open_fds();
-        while (now > count && g_get_monotonic_time() < deadline) {
-            g_usleep(20000);
-            now = open_fds();
-        }
+        int now = -1;
+        eventually([&] { return (now = open_fds()) <= count; }, timeout);
         return now;
     }
 

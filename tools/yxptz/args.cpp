@@ -122,17 +122,6 @@ ParseResult usage(const Usage &to, const std::string &message, const std::string
     return ParseResult::usage_error;
 }
 
-// The action words of a command with actions: "abs", "rel", "cont".
-std::vector<std::string> actions_of(std::string_view word)
-{
-    std::vector<std::string> words;
-    for (const CommandSpec &spec : command_table()) {
-        if (spec.action_word && word == spec.word)
-            words.emplace_back(spec.action_word);
-    }
-    return words;
-}
-
 // The first argument that is no option of entries (NULL-ended), when it is
 // a long one: the option GLib's parser stopped at. Values are passed over
 // as the parser takes them, the next argument included.

@@ -43,16 +43,6 @@ std::vector<std::string> option_words(Opt options)
     return list;
 }
 
-std::vector<std::string> actions_of(std::string_view word)
-{
-    std::vector<std::string> list;
-    for (const CommandSpec &spec : command_table()) {
-        if (spec.action_word && word == spec.word)
-            list.emplace_back(spec.action_word);
-    }
-    return list;
-}
-
 std::vector<std::string> first_words()
 {
     std::vector<std::string> list;

@@ -44,6 +44,15 @@ void catch_interrupts()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+sigset_t interrupt_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, signal_number);
+    return set;
+}
+
 bool interrupted()
 {
     return interrupt_signal != 0;

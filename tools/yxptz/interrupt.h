@@ -11,12 +11,17 @@
 #ifndef YXPTZ_TOOLS_INTERRUPT_H
 #define YXPTZ_TOOLS_INTERRUPT_H
 
+#include <csignal>
+
 #include <glib.h>
 
 namespace yxptz
 {
 
 void catch_interrupts();
+// SIGINT, SIGTERM and SIGHUP: the interrupts that yxptz view blocks while it
+// hands over to the view's program, which unblocks them.
+sigset_t interrupt_set();
 bool interrupted();
 // Sleeps; false when interrupted.
 bool pause_ms(gint64 ms);

@@ -12,21 +12,7 @@
 #include "args.h"
 #include "completion.h"
 #include "run.h"
-
-namespace
-{
-
-// Output that could not be written is a failure too, of help as of a result.
-int written(int status)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
-    }
-    return status;
-}
-
-} // namespace
+#include "text.h"
 
 int main(int argc, char **argv)
 {
@@ -40,7 +26,7 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string_view(argv[1]) == "--completion-helper") {
         std::fputs(yxptz::completion_text(yxptz::complete({argv + 2, argv + argc})).c_str(),
                    stdout);
-        return written(yxptz::EXIT_OK);
+        return yxptz::written(yxptz::EXIT_OK);
     }
 
     yxptz::Command command;
@@ -49,11 +35,11 @@ int main(int argc, char **argv)
     switch (yxptz::parse_command_line(argc, argv, &command, &text, &hint)) {
     case yxptz::ParseResult::help:
         std::fputs(text.c_str(), stdout);
-        return written(yxptz::EXIT_OK);
+        return yxptz::written(yxptz::EXIT_OK);
     case yxptz::ParseResult::usage_error:
         return yxptz::report_usage(text, hint, command.json);
     case yxptz::ParseResult::run:
         break;
     }
-    return written(yxptz::run_command(command));
+    return yxptz::written(yxptz::run_command(command));
 }

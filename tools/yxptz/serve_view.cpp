@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -84,11 +83,8 @@ int serve_view(Session &, const Command &command, Output &)
     // An interrupt that came before the hand-over ends the command here; one
     // that comes during it stays pending, blocked, until the view has its
     // own handlers (it unblocks them), so none is lost or kills it early.
-    sigset_t interrupts;
+    const sigset_t interrupts = interrupt_set();
     sigset_t before;
-    sigemptyset(&interrupts);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&interrupts, signal_number);
     sigprocmask(SIG_BLOCK, &interrupts, &before);
     if (interrupted()) {
         sigprocmask(SIG_SETMASK, &before, nullptr);

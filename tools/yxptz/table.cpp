@@ -271,6 +271,16 @@ std::string action_list(std::string_view word)
     return list;
 }
 
+std::vector<std::string> actions_of(std::string_view word)
+{
+    std::vector<std::string> words;
+    for (const CommandSpec &spec : COMMANDS) {
+        if (spec.action_word && word == spec.word)
+            words.emplace_back(spec.action_word);
+    }
+    return words;
+}
+
 std::string command_name(const CommandSpec &spec)
 {
     std::string name = std::string("yxptz ") + spec.word;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "yxptz.h"
 
@@ -130,6 +131,8 @@ const CommandSpec &spec_of(Action action);
 bool has_actions(std::string_view word);
 // "abs, rel, cont"
 std::string action_list(std::string_view word);
+// The action words of a command with actions: "abs", "rel", "cont".
+std::vector<std::string> actions_of(std::string_view word);
 // "yxptz move abs"
 std::string command_name(const CommandSpec &spec);
 // "NAME", "PRESET", "[REQUEST…]" or ""

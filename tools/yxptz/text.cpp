@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "records.h"
+
 namespace yxptz
 {
 namespace
@@ -152,6 +154,15 @@ std::string pad_right(std::string_view text, std::size_t width)
     if (used < width)
         out.append(width - used, ' ');
     return out;
+}
+
+int written(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "yxptz: cannot write the output\n");
+        return status != EXIT_OK ? status : EXIT_FAILED;
+    }
+    return status;
 }
 
 } // namespace yxptz

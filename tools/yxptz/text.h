@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // Text that reaches the terminal: arguments and names quoted safely in
-// messages, and names padded by the columns they take.
+// messages, names padded by the columns they take, and the exit status of
+// output that could not be written.
 #ifndef YXPTZ_TOOLS_TEXT_H
 #define YXPTZ_TOOLS_TEXT_H
 
@@ -53,6 +54,10 @@ std::size_t display_width(std::string_view text);
 
 // text followed by spaces up to width columns (nothing when wider).
 std::string pad_right(std::string_view text, std::size_t width);
+
+// A program's exit status once its standard output is flushed: output that
+// could not be written is a failure too (said on standard error).
+int written(int status);
 
 } // namespace yxptz
 

@@ -12,13 +12,13 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 #include <limits>
 
 #include <glib.h>
 
 #include "interrupt.h"
 #include "records.h"
+#include "text.h"
 #include "view.h"
 
 namespace
@@ -82,10 +82,7 @@ int main(int argc, char **argv)
     // handlers in place again, one that came meanwhile is taken as the
     // command takes it.
     yxptz::catch_interrupts();
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&interrupts, signal_number);
+    const sigset_t interrupts = yxptz::interrupt_set();
     sigprocmask(SIG_UNBLOCK, &interrupts, nullptr);
 
     yxptz::view::ViewOptions options;
@@ -94,14 +91,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "yxptz-view: %s (it is started by 'yxptz view')\n", error->message);
         return yxptz::EXIT_USAGE;
     }
-    // The view reads the camera on its main loop: the virtual camera gives up
-    // waiting for a lock another process holds after 0.3 s, not 5 s.
+    // The view's camera calls run one after another on its worker thread: the
+    // virtual camera gives up waiting for a lock another process holds after
+    // 0.3 s, not 5 s, so that the requests behind a call that waits are not
+    // held for seconds.
     g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", "0.3", FALSE);
-    const int status = yxptz::view::run(options);
-    // Output that could not be written is a failure too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "yxptz: cannot write the output\n");
-        return status != yxptz::EXIT_OK ? status : yxptz::EXIT_FAILED;
-    }
-    return status;
+    return yxptz::written(yxptz::view::run(options));
 }

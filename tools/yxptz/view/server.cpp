@@ -37,9 +37,11 @@ struct Server::Link {
     MHD_Connection *connection = nullptr;
     int fd = -1;
     Phase phase = Phase::ready;
-    gint64 since = 0;       // when the phase began
-    bool refused = false;   // beyond the connection limit: answered 503
-    bool timed_out = false; // answered by the view itself
+    gint64 since = 0;     // when the phase began
+    bool refused = false; // beyond the connection limit: answered 503
+
+    // Answered 408 by the view itself.
+    bool timed_out() const { return phase == Phase::closing || phase == Phase::gone; }
 };
 
 // A request, from its request line to its end.
@@ -304,8 +306,8 @@ void Server::close()
     // A page's stream that ends now stops its move, if the worker still
     // takes the job; the camera's stop stops it anyway.
     events_->end_all();
-    // What the worker still has runs here and answers its connections: a
-    // request waits only for a job posted to the worker.
+    // What the worker still has runs before it ends and answers its
+    // connections: a request waits only for a job posted to the worker.
     worker_.stop();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
@@ -383,7 +385,6 @@ void Server::time_out_locked(Link *link, gint64 at)
                                             seconds_text(limits_.request_timeout_ms) + " s"));
     send(link->fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     shutdown(link->fd, SHUT_WR);
-    link->timed_out = true;
     link->phase = Link::Phase::closing;
     link->since = at;
 }
@@ -497,7 +498,7 @@ MHD_Result Server::on_access(void *data, MHD_Connection *connection, const char 
     {
         const std::lock_guard<std::mutex> lock(self->mutex_);
         Link *link = request->link;
-        if (link->timed_out)
+        if (link->timed_out())
             return MHD_NO;
         if (link->phase == Link::Phase::request)
             link->phase = Link::Phase::busy;
@@ -629,6 +630,13 @@ MHD_Result Server::get_events(MHD_Connection *connection, Request *request)
     if (request->head)
         return queue(connection, HTTP_OK, new_response("text/event-stream", "", 0));
     std::unique_lock<std::mutex> lock(mutex_);
+    // A stream opened once the streams were ended would stay suspended,
+    // and the server library stops only without suspended connections.
+    if (closing_) {
+        lock.unlock();
+        return queue_answer(connection,
+                            error_answer(HTTP_SERVICE_UNAVAILABLE, "the view is closing"));
+    }
     const std::string state = state_json_;
     MHD_Response *response = events_->open(connection, request->link->fd, state);
     if (!response) {
@@ -639,7 +647,7 @@ MHD_Result Server::get_events(MHD_Connection *connection, Request *request)
     request->link->phase = Link::Phase::stream;
     // The streams are read on the worker's tick; a stream opens on a
     // reading that may be old.
-    if (!reading_ && !closing_ && now() - read_at_ >= TICK_US)
+    if (!reading_ && now() - read_at_ >= TICK_US)
         start_read_locked();
     lock.unlock();
     return queue(connection, HTTP_OK, response);

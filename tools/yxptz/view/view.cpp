@@ -35,16 +35,34 @@ int fail(const char *what, const GError *error)
     return 1;
 }
 
-// Serves until a signal; returns the exit status.
-int serve(Camera *camera, const ViewOptions &options)
+// SIGINT, SIGTERM and SIGHUP end the main loop for as long as this lives:
+// through the shut-down too, since the last watch of a signal gone gives it
+// back its default action, which would end the view before the camera stops.
+class SignalWatch
 {
-    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+  public:
+    explicit SignalWatch(GMainLoop *loop)
+        : sources_{g_unix_signal_add(SIGINT, on_signal, loop),
+                   g_unix_signal_add(SIGTERM, on_signal, loop),
+                   g_unix_signal_add(SIGHUP, on_signal, loop)}
+    {
+    }
+    SignalWatch(const SignalWatch &) = delete;
+    SignalWatch &operator=(const SignalWatch &) = delete;
+    ~SignalWatch()
+    {
+        for (const guint source : sources_)
+            g_source_remove(source);
+    }
+
+  private:
+    guint sources_[3];
+};
+
+// Serves until a signal ends loop; returns the exit status.
+int serve(Camera *camera, const ViewOptions &options, GMainLoop *loop)
+{
     g_autoptr(GError) error = nullptr;
-    // Before the URL: the signals' watch opens a descriptor of its own, which
-    // is there from the start.
-    const guint sources[] = {g_unix_signal_add(SIGINT, on_signal, loop),
-                             g_unix_signal_add(SIGTERM, on_signal, loop),
-                             g_unix_signal_add(SIGHUP, on_signal, loop)};
     Server server(camera, options.limits);
     const bool listening = server.listen(options.bind, options.port, &error);
     if (listening) {
@@ -53,8 +71,6 @@ int serve(Camera *camera, const ViewOptions &options)
         std::fprintf(stderr, "yxptz: view of channel %d; Ctrl-C ends it\n", options.channel);
         g_main_loop_run(loop);
     }
-    for (const guint source : sources)
-        g_source_remove(source);
     server.close();
     if (!listening)
         return fail("cannot listen", error);
@@ -72,7 +88,11 @@ int run(const ViewOptions &options)
     g_autoptr(GError) error = nullptr;
     if (!camera.start(options.channel, &error))
         return fail("start-up", error);
-    const int status = serve(&camera, options);
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+    // Before the URL: the signals' watch opens a descriptor of its own, which
+    // is there from the start.
+    const SignalWatch signals(loop);
+    const int status = serve(&camera, options, loop);
     if (!camera.stop(&error) && status == 0)
         return fail("shut-down", error);
     return status;

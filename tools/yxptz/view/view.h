@@ -23,8 +23,9 @@ struct ViewOptions {
 };
 
 // Starts the library, serves the page until SIGINT, SIGTERM or SIGHUP, then
-// stops what the view set moving and shuts the library down. The first line on standard output is
-// the page's URL. Returns the exit status: 0 after a signal, 1 when start-up failed.
+// stops what the view set moving and shuts the library down. The first line
+// on standard output is the page's URL. Returns the exit status: 0 after a
+// signal, 1 when start-up failed.
 int run(const ViewOptions &options);
 
 } // namespace yxptz::view

@@ -30,7 +30,8 @@ class Worker
     bool post(std::function<void()> job);
     // Runs tick on the thread every ms milliseconds until the worker stops.
     void every(guint ms, std::function<void()> tick);
-    // Ends the thread; what was posted before runs on the caller's thread.
+    // Ends the thread once what was posted before has run (on the caller's
+    // thread when the thread never started).
     void stop();
 
   private:
