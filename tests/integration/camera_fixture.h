@@ -101,6 +101,16 @@ class Camera : public sandbox::Sandbox
         configure(config);
         ASSERT_TRUE(zelmar_init());
     }
+
+    // A started camera whose state file holds group "app" and its preset
+    // "door": the file the tests of the state file take apart.
+    void start_with_preset()
+    {
+        start();
+        add_group("app");
+        gint32 number = 0;
+        ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    }
 };
 
 } // namespace camera_fixture

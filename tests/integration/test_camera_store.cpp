@@ -13,10 +13,7 @@ using namespace camera_fixture;
 
 TEST_F(Camera, CorruptStateIsReportedAndKept)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     zelmar_cleanup();
     const std::string good = read_file(state_path());
 
@@ -99,10 +96,7 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
 // a screen clear, a C1 control sequence introducer, a byte of no UTF-8).
 TEST_F(Camera, ControlBytesOfAFileAreShownEscaped)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     zelmar_cleanup();
     const std::string good = read_file(state_path());
     const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
@@ -326,10 +320,7 @@ void expect_refused_write(const Err &err, const std::string &dir)
 // application's start-up and its queries on behalf of its group still work.
 TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     const std::string good = read_file(state_path());
     const std::string lock = state_path() + ".lock";
 
@@ -342,7 +333,7 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
                 _exit(SKIPPED);
             zelmar_cleanup();
             EXPECT_TRUE(zelmar_init());
-            gint32 id = -1;
+            gint32 id = -1, number = 0;
             Err err;
             ASSERT_TRUE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()))
                 << err.message();
@@ -395,10 +386,7 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
 // that write() fails (EFBIG) where a full disk fails it with ENOSPC.
 TEST_F(Camera, FullDiskLeavesTheStateFileAsItWas)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     const std::string good = read_file(state_path());
 
     const int code = in_child([&] {
@@ -406,6 +394,7 @@ TEST_F(Camera, FullDiskLeavesTheStateFileAsItWas)
         const struct rlimit limit = {64, 64};
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         Err err;
+        gint32 number = 0;
         EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()));
         EXPECT_TRUE(err.is(ERROR_STATE));
         EXPECT_EQ(err.message(), "cannot write the state file " + state_path() + " in the folder " +
