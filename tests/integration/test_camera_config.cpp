@@ -106,6 +106,8 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
          "4: key “tilt_max” in group “channel 1”: 400 is outside -180 to 180"},
         {"[channel 1]\npan_min=10\npan_max=-10\n",
          "3: key “pan_max” in group “channel 1”: the range 10 to -10 is empty"},
+        {"[channel 1]\ntilt_min=30\nhome_tilt=0\n",
+         "2: key “tilt_min” in group “channel 1”: the range 30 to 20 is empty"},
         {"[channel 1]\nzoom_max=30000\n",
          "2: key “zoom_max” in group “channel 1”: 30000 is outside 0 to 19999"},
         {"[channel 1]\ncapabilities=0x1FF\nzoom_max=12000\n",
