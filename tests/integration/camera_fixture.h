@@ -85,6 +85,14 @@ inline gboolean queue(gint channel, const char *group, gint32 request, QueueStat
     return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
 }
 
+// Starts the camera, which must refuse to start; what it printed on stderr.
+inline std::string init_refused()
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    return testing::internal::GetCapturedStderr();
+}
+
 constexpr const char *FAST = "[camera]\ntime_scale=10\n";
 
 class Camera : public sandbox::Sandbox

@@ -49,9 +49,7 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
         write_file(state_path(), bad);
 
         zelmar_cleanup();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         EXPECT_NE(printed.find("the state file " + state_path() + " is corrupt"), std::string::npos)
             << printed;
         EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
@@ -66,16 +64,11 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     // Binary data and a folder in its place are refused as well.
     write_file(state_path(), std::string("[camera]\n\0\1", 11));
     zelmar_cleanup();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("binary data"), std::string::npos);
+    EXPECT_NE(init_refused().find("binary data"), std::string::npos);
     g_unlink(state_path().c_str());
     ASSERT_EQ(g_mkdir(state_path().c_str(), 0700), 0);
     zelmar_cleanup();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
-              std::string::npos);
+    EXPECT_NE(init_refused().find("is not a regular file"), std::string::npos);
     g_rmdir(state_path().c_str());
 
     // A FIFO is refused at once rather than waited on, and no lock file is
@@ -83,10 +76,7 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     ASSERT_EQ(mkfifo(state_path().c_str(), 0600), 0);
     g_unlink((state_path() + ".lock").c_str());
     zelmar_cleanup();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
-              std::string::npos);
+    EXPECT_NE(init_refused().find("is not a regular file"), std::string::npos);
     EXPECT_FALSE(g_file_test((state_path() + ".lock").c_str(), G_FILE_TEST_EXISTS));
     g_unlink(state_path().c_str());
 }
@@ -124,9 +114,7 @@ TEST_F(Camera, ControlBytesOfAFileAreShownEscaped)
         write_file(state_path(), c.state);
         zelmar_cleanup();
         configure(c.config);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         EXPECT_NE(printed.find(escaped), std::string::npos) << printed;
         EXPECT_TRUE(plain(printed.substr(0, printed.size() - 1))) << printed;
         Err err;
@@ -288,9 +276,7 @@ TEST_F(Camera, LiveBlockOfAnUnknownVersionIsRefused)
     const std::string lock = state_path() + ".lock";
     const std::string later = "ZSLIVE7\n" + read_file(lock).substr(8);
     write_file(lock, later);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = init_refused();
     EXPECT_NE(printed.find("the lock file " + lock +
                            " holds the camera's live state in version 7, "
                            "and this virtual camera knows version 3"),
