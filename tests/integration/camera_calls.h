@@ -19,6 +19,15 @@
 namespace calls
 {
 
+// The codes of the virtual camera's error domain, zelmar-sim-error.
+namespace codes
+{
+constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
+               ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
+               ERROR_CONTROLLED = 9, ERROR_FULL = 10, ERROR_INJECTED = 11, ERROR_BUSY = 12,
+               ERROR_REAL_CLOCK = 13;
+} // namespace codes
+
 // A GError * owned by the test; out() clears it for the next call.
 struct Err {
     GError *e = nullptr;

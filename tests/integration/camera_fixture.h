@@ -46,9 +46,7 @@ using sandbox::read_file;
 using sandbox::SKIPPED;
 using sandbox::write_file;
 
-constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
-               ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
-               ERROR_CONTROLLED = 9, ERROR_INJECTED = 11;
+using namespace calls::codes;
 
 inline bool comes_to_rest(gint channel = 1)
 {

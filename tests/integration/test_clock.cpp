@@ -30,7 +30,7 @@ using sandbox::exited;
 using sandbox::in_child;
 using sandbox::read_file;
 
-constexpr gint ERROR_CONFIG = 1, ERROR_INVALID = 3, ERROR_INJECTED = 11, ERROR_REAL_CLOCK = 13;
+using namespace calls::codes;
 
 void advance(double seconds)
 {
