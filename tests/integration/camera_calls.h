@@ -4,7 +4,7 @@
 
 // The virtual camera's service calls as the integration tests make them: an
 // owned error, fixed-point values, a move on up to three axes, and the
-// status, motion and user groups of a channel.
+// status, motion, user groups and queue answers of a channel.
 #ifndef YXPTZ_INTEGRATION_CAMERA_CALLS_H
 #define YXPTZ_INTEGRATION_CAMERA_CALLS_H
 
@@ -107,6 +107,17 @@ inline gint32 add_group(const char *name, gint32 poll_timeout = 60, gint32 contr
         zelmar_add_user_group(name, priority, poll_timeout, 0, control_timeout, &id, err.out()))
         << err.message();
     return id;
+}
+
+// A channel's queue answer: the place, the time and the poll time.
+struct QueueState {
+    gint32 pos = -9, time = -9, poll = -9;
+};
+
+inline gboolean queue(gint channel, const char *group, gint32 request, QueueState &q,
+                      GError **error)
+{
+    return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
 }
 
 } // namespace calls

@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // What the virtual camera's own tests share: a camera started from a
-// configuration of the test's, its error codes, and the preset list and
-// queue answers as the tests read them.
+// configuration of the test's (or refused), one that holds a preset, and the
+// preset list as the tests read it.
 #ifndef YXPTZ_INTEGRATION_CAMERA_FIXTURE_H
 #define YXPTZ_INTEGRATION_CAMERA_FIXTURE_H
 
@@ -36,6 +36,8 @@ using calls::fixed;
 using calls::Motion;
 using calls::move;
 using calls::moving;
+using calls::queue;
+using calls::QueueState;
 using calls::status;
 using sandbox::eventually;
 using sandbox::exited;
@@ -71,16 +73,6 @@ inline Presets presets(gint channel, const char *group)
     }
     g_free(array);
     return out;
-}
-
-struct QueueState {
-    gint32 pos = -9, time = -9, poll = -9;
-};
-
-inline gboolean queue(gint channel, const char *group, gint32 request, QueueState &q,
-                      GError **error)
-{
-    return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
 }
 
 // Starts the camera, which must refuse to start; what it printed on stderr.
