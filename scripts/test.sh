@@ -8,8 +8,9 @@
 # every test four times: plain, under AddressSanitizer with
 # UndefinedBehaviorSanitizer, under ThreadSanitizer, and the unit tests under
 # valgrind's memcheck; then builds it for 32-bit and 64-bit ARM and runs every
-# test there under qemu-user; last, it builds this machine's Debian packages
-# and uses them (tests/deb/check.sh). Build trees go to build-test/.
+# test there under qemu-user; last, it builds the Debian packages of this
+# machine and of armhf and uses them (tests/deb/check.sh). Build trees go to
+# build-test/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -64,9 +65,9 @@ cat "$root/build-test/fuzz.log"
 run armhf -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/armhf.cmake"
 run aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake"
 
-# ---- Debian packages (tests/deb/): this machine's packages, lintian-clean,
-# unpacked into a temporary root; an application built against it runs on
-# the packaged virtual camera.
+# ---- Debian packages (tests/deb/): this machine's and the armhf packages,
+# lintian-clean, each unpacked into a temporary root; an application built
+# against it runs on the packaged virtual camera (armhf under qemu-arm).
 echo "=== deb: build, unpack and use the packages"
 deb_start=$SECONDS
 YXPTZ_JOBS=$jobs "$root/tests/deb/check.sh" >"$root/build-test/deb.log" 2>&1 ||

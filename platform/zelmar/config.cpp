@@ -129,11 +129,28 @@ class Reader
                 return false;
             if (row.then != nullptr)
                 row.then(target);
+            if (row.upper_end && !check_range(group, table[i - 1], row, target, error))
+                return false;
         }
         return true;
     }
 
   private:
+    // A range is checked before the rows that depend on it (the home
+    // position) are read, so that an empty one is named as such.
+    template <typename Target>
+    bool check_range(const std::string &group, const Setting<Target> &lower,
+                     const Setting<Target> &upper, Target &target, GError **err)
+    {
+        const gint32 min = *static_cast<gint32 *>(lower.at(target));
+        const gint32 max = *static_cast<gint32 *>(upper.at(target));
+        if (min <= max)
+            return true;
+        error(err, group, has(group, upper.key) ? upper.key : lower.key,
+              format("the range %d to %d is empty", min, max));
+        return false;
+    }
+
     std::string value(const std::string &group, const char *key)
     {
         std::string raw;
@@ -294,19 +311,6 @@ bool check_groups(GKeyFile *file, const LineIndex &index, const std::string &pat
 // The checks that tie two keys together.
 bool check_pairs(Reader &r, const std::string &g, const ChannelConfig &c, GError **error)
 {
-    const struct {
-        const char *min_key, *max_key;
-        Range range;
-    } ranges[] = {{"pan_min", "pan_max", c.pan},
-                  {"tilt_min", "tilt_max", c.tilt},
-                  {"zoom_min", "zoom_max", c.zoom}};
-    for (const auto &p : ranges) {
-        if (p.range.min > p.range.max) {
-            r.error(error, g, r.has(g, p.max_key) ? p.max_key : p.min_key,
-                    format("the range %d to %d is empty", p.range.min, p.range.max));
-            return false;
-        }
-    }
     if (c.h_fov_tele > c.h_fov_wide) {
         r.error(error, g, r.has(g, "h_fov_tele") ? "h_fov_tele" : "h_fov_wide",
                 format("the tele field of view %g is wider than the wide one %g", c.h_fov_tele,

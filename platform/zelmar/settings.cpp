@@ -60,12 +60,13 @@ const Setting<ChannelConfig> CHANNEL_SETTINGS[] = {
     {"pan_min", T::whole, -360, 360, false, "-180", "whole degrees, -360 to 360", "lower pan limit",
      [](ChannelConfig &c) -> void * { return &c.pan.min; }},
     {"pan_max", T::whole, -360, 360, false, "180", "whole degrees, -360 to 360, at least `pan_min`",
-     "upper pan limit", [](ChannelConfig &c) -> void * { return &c.pan.max; }},
+     "upper pan limit", [](ChannelConfig &c) -> void * { return &c.pan.max; }, nullptr, nullptr,
+     true},
     {"tilt_min", T::whole, -180, 180, false, "-90", "whole degrees, -180 to 180",
      "lower tilt limit", [](ChannelConfig &c) -> void * { return &c.tilt.min; }},
     {"tilt_max", T::whole, -180, 180, false, "20",
      "whole degrees, -180 to 180, at least `tilt_min`", "upper tilt limit",
-     [](ChannelConfig &c) -> void * { return &c.tilt.max; }},
+     [](ChannelConfig &c) -> void * { return &c.tilt.max; }, nullptr, nullptr, true},
     {"zoom_min", T::whole, 0, 19999, false, "0", "zoom steps, 0 to 19999 (to 9999 without 0x200)",
      "lower zoom limit", [](ChannelConfig &c) -> void * { return &c.zoom.min; },
      [](const ChannelConfig &c) {
@@ -76,7 +77,8 @@ const Setting<ChannelConfig> CHANNEL_SETTINGS[] = {
      [](ChannelConfig &c) -> void * { return &c.zoom.max; },
      [](const ChannelConfig &c) {
          return Range{0, top_zoom(c)};
-     }},
+     },
+     nullptr, true},
     {"max_pan_speed", T::decimal, 0, 10000, true, "120", "above 0 to 10000",
      "degrees per camera second at service speed 100.0",
      [](ChannelConfig &c) -> void * { return &c.max_pan_speed; }},

@@ -43,6 +43,9 @@ struct Setting {
     Range (*bounds)(const Target &) = nullptr;
     // Run after the row, whether the key was given or not, or nullptr.
     void (*then)(Target &) = nullptr;
+    // The upper end of a whole-number range whose lower end is the row
+    // before: once both are read, the range must not be empty.
+    bool upper_end = false;
 };
 
 extern const Setting<CameraGroup> CAMERA_SETTINGS[];

@@ -117,9 +117,11 @@ build_cmake() {
         cat "$build.log"
         fail "the CMake build of $source failed"
     fi
-    grep -q "yxptz_DIR:PATH=$libdir/cmake/yxptz" "$build/CMakeCache.txt" ||
-        [ "$*" = -DUSE_PKG_CONFIG=ON ] ||
-        fail "CMake found another yxptz package: $(grep yxptz_DIR "$build/CMakeCache.txt")"
+}
+# The CMake build in $1 found libyxptz's CMake package in the root.
+expect_packaged_cmake_package() {
+    grep -q "yxptz_DIR:PATH=$libdir/cmake/yxptz" "$1/CMakeCache.txt" ||
+        fail "CMake found another yxptz package: $(grep yxptz_DIR "$1/CMakeCache.txt")"
 }
 
 # The packaged yxptz finds its libraries and package.conf from where it lies,
@@ -155,6 +157,7 @@ unpack "$host"
 build_pkgconfig "$app_source/preset_app.c" "$tmp/pkgconfig/preset_app" yxptz
 run_app pkgconfig "$tmp/pkgconfig/preset_app"
 build_cmake "$app_source" "$tmp/cmake"
+expect_packaged_cmake_package "$tmp/cmake"
 run_app cmake "$tmp/cmake/preset_app"
 
 # The application's test shipped with the examples, both ways.
@@ -164,6 +167,7 @@ for mode in cmake pkgconfig; do
     options=()
     [ "$mode" = cmake ] || options=(-DUSE_PKG_CONFIG=ON)
     PKG_CONFIG_PATH="$libdir/pkgconfig" build_cmake "$app_test" "$tmp/app_test-$mode" "${options[@]}"
+    [ "$mode" != cmake ] || expect_packaged_cmake_package "$tmp/app_test-$mode"
     output=$(LD_LIBRARY_PATH="$libdir" ctest --test-dir "$tmp/app_test-$mode" --output-on-failure 2>&1) ||
         fail "the shipped application's test ($mode) failed: $output"
 done
@@ -180,6 +184,7 @@ unpack "$cross"
 build_pkgconfig "$app_source/preset_app.c" "$tmp/$cross-pkgconfig/preset_app" yxptz
 run_app "$cross-pkgconfig" "$tmp/$cross-pkgconfig/preset_app"
 build_cmake "$app_source" "$tmp/$cross-cmake"
+expect_packaged_cmake_package "$tmp/$cross-cmake"
 run_app "$cross-cmake" "$tmp/$cross-cmake/preset_app"
 check_command "$cross"
 echo "deb check: the packages build, install and run"

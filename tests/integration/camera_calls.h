@@ -4,7 +4,7 @@
 
 // The virtual camera's service calls as the integration tests make them: an
 // owned error, fixed-point values, a move on up to three axes, and the
-// status, motion and user groups of a channel.
+// status, motion, user groups and queue answers of a channel.
 #ifndef YXPTZ_INTEGRATION_CAMERA_CALLS_H
 #define YXPTZ_INTEGRATION_CAMERA_CALLS_H
 
@@ -18,6 +18,15 @@
 
 namespace calls
 {
+
+// The codes of the virtual camera's error domain, zelmar-sim-error.
+namespace codes
+{
+constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
+               ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
+               ERROR_CONTROLLED = 9, ERROR_FULL = 10, ERROR_INJECTED = 11, ERROR_BUSY = 12,
+               ERROR_REAL_CLOCK = 13;
+} // namespace codes
 
 // A GError * owned by the test; out() clears it for the next call.
 struct Err {
@@ -98,6 +107,17 @@ inline gint32 add_group(const char *name, gint32 poll_timeout = 60, gint32 contr
         zelmar_add_user_group(name, priority, poll_timeout, 0, control_timeout, &id, err.out()))
         << err.message();
     return id;
+}
+
+// A channel's queue answer: the place, the time and the poll time.
+struct QueueState {
+    gint32 pos = -9, time = -9, poll = -9;
+};
+
+inline gboolean queue(gint channel, const char *group, gint32 request, QueueState &q,
+                      GError **error)
+{
+    return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
 }
 
 } // namespace calls

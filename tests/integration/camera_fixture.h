@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 // What the virtual camera's own tests share: a camera started from a
-// configuration of the test's, its error codes, and the preset list and
-// queue answers as the tests read them.
+// configuration of the test's (or refused), one that holds a preset, and the
+// preset list as the tests read it.
 #ifndef YXPTZ_INTEGRATION_CAMERA_FIXTURE_H
 #define YXPTZ_INTEGRATION_CAMERA_FIXTURE_H
 
@@ -36,6 +36,8 @@ using calls::fixed;
 using calls::Motion;
 using calls::move;
 using calls::moving;
+using calls::queue;
+using calls::QueueState;
 using calls::status;
 using sandbox::eventually;
 using sandbox::exited;
@@ -46,9 +48,7 @@ using sandbox::read_file;
 using sandbox::SKIPPED;
 using sandbox::write_file;
 
-constexpr gint ERROR_CONFIG = 1, ERROR_STATE = 2, ERROR_INVALID = 3, ERROR_NO_CHANNEL = 4,
-               ERROR_NO_PTZ = 5, ERROR_UNSUPPORTED = 6, ERROR_NOT_FOUND = 7, ERROR_EXISTS = 8,
-               ERROR_CONTROLLED = 9, ERROR_INJECTED = 11;
+using namespace calls::codes;
 
 inline bool comes_to_rest(gint channel = 1)
 {
@@ -75,14 +75,12 @@ inline Presets presets(gint channel, const char *group)
     return out;
 }
 
-struct QueueState {
-    gint32 pos = -9, time = -9, poll = -9;
-};
-
-inline gboolean queue(gint channel, const char *group, gint32 request, QueueState &q,
-                      GError **error)
+// Starts the camera, which must refuse to start; what it printed on stderr.
+inline std::string init_refused()
 {
-    return zelmar_queue(channel, group, 0, request, &q.pos, &q.time, &q.poll, error);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zelmar_init());
+    return testing::internal::GetCapturedStderr();
 }
 
 constexpr const char *FAST = "[camera]\ntime_scale=10\n";
@@ -100,6 +98,16 @@ class Camera : public sandbox::Sandbox
     {
         configure(config);
         ASSERT_TRUE(zelmar_init());
+    }
+
+    // A started camera whose state file holds group "app" and its preset
+    // "door": the file the tests of the state file take apart.
+    void start_with_preset()
+    {
+        start();
+        add_group("app");
+        gint32 number = 0;
+        ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
     }
 };
 

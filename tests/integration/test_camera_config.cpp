@@ -106,6 +106,8 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
          "4: key “tilt_max” in group “channel 1”: 400 is outside -180 to 180"},
         {"[channel 1]\npan_min=10\npan_max=-10\n",
          "3: key “pan_max” in group “channel 1”: the range 10 to -10 is empty"},
+        {"[channel 1]\ntilt_min=30\nhome_tilt=0\n",
+         "2: key “tilt_min” in group “channel 1”: the range 30 to 20 is empty"},
         {"[channel 1]\nzoom_max=30000\n",
          "2: key “zoom_max” in group “channel 1”: 30000 is outside 0 to 19999"},
         {"[channel 1]\ncapabilities=0x1FF\nzoom_max=12000\n",
@@ -147,9 +149,7 @@ TEST_F(Camera, BadConfigurationNamesFileLineAndKey)
         SCOPED_TRACE(c.text);
         zelmar_cleanup();
         configure(c.text);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         const std::string where = path("camera.conf") + ":" + c.expected;
         EXPECT_NE(printed.find(where), std::string::npos) << printed;
 
@@ -213,9 +213,7 @@ TEST_F(Camera, EverySettingTakesItsDocumentedMaximum)
         text.replace(text.find(change[0]), std::strlen(change[0]), change[1]);
         zelmar_cleanup();
         configure(text);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         EXPECT_NE(printed.find(path("camera.conf") + ":"), std::string::npos) << printed;
     }
     for (const char *setting : {"ZELMAR_SIM_TIME_SCALE=1000001", "ZELMAR_SIM_LOCK_TIMEOUT=3601"}) {
@@ -224,9 +222,7 @@ TEST_F(Camera, EverySettingTakesItsDocumentedMaximum)
         zelmar_cleanup();
         configure(top);
         g_setenv(name.c_str(), std::strchr(setting, '=') + 1, TRUE);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(name + ": "), std::string::npos);
+        EXPECT_NE(init_refused().find(name + ": "), std::string::npos);
         g_unsetenv(name.c_str());
     }
 }
@@ -282,9 +278,7 @@ TEST_F(Camera, EverySettingTakesItsDocumentedMinimum)
         text.replace(text.find(change[0]), std::strlen(change[0]), change[1]);
         zelmar_cleanup();
         configure(text);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         EXPECT_NE(printed.find(change[2]), std::string::npos) << printed;
     }
 
@@ -300,39 +294,27 @@ TEST_F(Camera, EverySettingTakesItsDocumentedMinimum)
     }
     zelmar_cleanup();
     configure("[channel 1]\ncapabilities=0x\n");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("“0x” is not a whole number"),
-              std::string::npos);
+    EXPECT_NE(init_refused().find("“0x” is not a whole number"), std::string::npos);
 }
 
 TEST_F(Camera, MissingConfigurationAndBadSettings)
 {
     g_setenv("ZELMAR_SIM_CONFIG", path("nowhere.conf").c_str(), TRUE);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read the camera configuration " +
-                                                          path("nowhere.conf")),
+    EXPECT_NE(init_refused().find("cannot read the camera configuration " + path("nowhere.conf")),
               std::string::npos);
 
     // A NUL byte makes it no key file.
     zelmar_cleanup();
     write_file(path("binary.conf"), std::string("[camera]\nchannels=1\0\n", 21));
     g_setenv("ZELMAR_SIM_CONFIG", path("binary.conf").c_str(), TRUE);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  path("binary.conf") + ": not a key file (it holds binary data)"),
+    EXPECT_NE(init_refused().find(path("binary.conf") + ": not a key file (it holds binary data)"),
               std::string::npos);
     EXPECT_EQ(zelmar_get_num_video_channels(), 0);
 
     zelmar_cleanup();
     g_unsetenv("ZELMAR_SIM_CONFIG");
     g_setenv("ZELMAR_SIM_TIME_SCALE", "fast", TRUE);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("ZELMAR_SIM_TIME_SCALE: “fast”"),
-              std::string::npos);
+    EXPECT_NE(init_refused().find("ZELMAR_SIM_TIME_SCALE: “fast”"), std::string::npos);
 
     // The overrides take plain decimal numbers too.
     for (const char *value : {"0x1", " 1", "1 ", "1e0", "+1", "inf"}) {
@@ -340,18 +322,12 @@ TEST_F(Camera, MissingConfigurationAndBadSettings)
         zelmar_cleanup();
         g_setenv("ZELMAR_SIM_TIME_SCALE", "1", TRUE);
         g_setenv("ZELMAR_SIM_LOCK_TIMEOUT", value, TRUE);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                      std::string("ZELMAR_SIM_LOCK_TIMEOUT: “") + value + "”"),
+        EXPECT_NE(init_refused().find(std::string("ZELMAR_SIM_LOCK_TIMEOUT: “") + value + "”"),
                   std::string::npos);
         zelmar_cleanup();
         g_unsetenv("ZELMAR_SIM_LOCK_TIMEOUT");
         g_setenv("ZELMAR_SIM_TIME_SCALE", value, TRUE);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                      std::string("ZELMAR_SIM_TIME_SCALE: “") + value + "”"),
+        EXPECT_NE(init_refused().find(std::string("ZELMAR_SIM_TIME_SCALE: “") + value + "”"),
                   std::string::npos);
     }
     zelmar_cleanup();
@@ -363,10 +339,7 @@ TEST_F(Camera, MissingConfigurationAndBadSettings)
     g_unsetenv("ZELMAR_SIM_TIME_SCALE");
     g_unsetenv("ZELMAR_SIM_LOCK_TIMEOUT");
     g_setenv("ZELMAR_SIM_FAIL", "zelmar_goto_hom", TRUE);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "ZELMAR_SIM_FAIL: “zelmar_goto_hom” is not an operation"),
+    EXPECT_NE(init_refused().find("ZELMAR_SIM_FAIL: “zelmar_goto_hom” is not an operation"),
               std::string::npos);
 }
 

@@ -287,10 +287,7 @@ TEST_F(Camera, KilledApplicationIsCleanedUpAtTheNextCall)
 // is dropped at the next call, the group with it.
 TEST_F(Camera, RegistrationOfAReusedPidIsDropped)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     zelmar_cleanup();
     const std::string text = read_file(state_path());
     const std::string mine = "holders=" + std::to_string(getpid()) + ":";

@@ -13,10 +13,7 @@ using namespace camera_fixture;
 
 TEST_F(Camera, CorruptStateIsReportedAndKept)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     zelmar_cleanup();
     const std::string good = read_file(state_path());
 
@@ -52,9 +49,7 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
         write_file(state_path(), bad);
 
         zelmar_cleanup();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         EXPECT_NE(printed.find("the state file " + state_path() + " is corrupt"), std::string::npos)
             << printed;
         EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
@@ -69,16 +64,11 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     // Binary data and a folder in its place are refused as well.
     write_file(state_path(), std::string("[camera]\n\0\1", 11));
     zelmar_cleanup();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("binary data"), std::string::npos);
+    EXPECT_NE(init_refused().find("binary data"), std::string::npos);
     g_unlink(state_path().c_str());
     ASSERT_EQ(g_mkdir(state_path().c_str(), 0700), 0);
     zelmar_cleanup();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
-              std::string::npos);
+    EXPECT_NE(init_refused().find("is not a regular file"), std::string::npos);
     g_rmdir(state_path().c_str());
 
     // A FIFO is refused at once rather than waited on, and no lock file is
@@ -86,10 +76,7 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
     ASSERT_EQ(mkfifo(state_path().c_str(), 0600), 0);
     g_unlink((state_path() + ".lock").c_str());
     zelmar_cleanup();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"),
-              std::string::npos);
+    EXPECT_NE(init_refused().find("is not a regular file"), std::string::npos);
     EXPECT_FALSE(g_file_test((state_path() + ".lock").c_str(), G_FILE_TEST_EXISTS));
     g_unlink(state_path().c_str());
 }
@@ -99,10 +86,7 @@ TEST_F(Camera, CorruptStateIsReportedAndKept)
 // a screen clear, a C1 control sequence introducer, a byte of no UTF-8).
 TEST_F(Camera, ControlBytesOfAFileAreShownEscaped)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     zelmar_cleanup();
     const std::string good = read_file(state_path());
     const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
@@ -130,9 +114,7 @@ TEST_F(Camera, ControlBytesOfAFileAreShownEscaped)
         write_file(state_path(), c.state);
         zelmar_cleanup();
         configure(c.config);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(zelmar_init());
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string printed = init_refused();
         EXPECT_NE(printed.find(escaped), std::string::npos) << printed;
         EXPECT_TRUE(plain(printed.substr(0, printed.size() - 1))) << printed;
         Err err;
@@ -294,9 +276,7 @@ TEST_F(Camera, LiveBlockOfAnUnknownVersionIsRefused)
     const std::string lock = state_path() + ".lock";
     const std::string later = "ZSLIVE7\n" + read_file(lock).substr(8);
     write_file(lock, later);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zelmar_init());
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = init_refused();
     EXPECT_NE(printed.find("the lock file " + lock +
                            " holds the camera's live state in version 7, "
                            "and this virtual camera knows version 3"),
@@ -326,10 +306,7 @@ void expect_refused_write(const Err &err, const std::string &dir)
 // application's start-up and its queries on behalf of its group still work.
 TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     const std::string good = read_file(state_path());
     const std::string lock = state_path() + ".lock";
 
@@ -342,7 +319,7 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
                 _exit(SKIPPED);
             zelmar_cleanup();
             EXPECT_TRUE(zelmar_init());
-            gint32 id = -1;
+            gint32 id = -1, number = 0;
             Err err;
             ASSERT_TRUE(zelmar_add_user_group("other", 0, 60, 0, 180, &id, err.out()))
                 << err.message();
@@ -395,10 +372,7 @@ TEST_F(Camera, ReadOnlyFolderKeepsReadsAndRefusesChanges)
 // that write() fails (EFBIG) where a full disk fails it with ENOSPC.
 TEST_F(Camera, FullDiskLeavesTheStateFileAsItWas)
 {
-    start();
-    add_group("app");
-    gint32 number = 0;
-    ASSERT_TRUE(zelmar_create_preset_name(1, "app", 0, "door", &number, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_with_preset());
     const std::string good = read_file(state_path());
 
     const int code = in_child([&] {
@@ -406,6 +380,7 @@ TEST_F(Camera, FullDiskLeavesTheStateFileAsItWas)
         const struct rlimit limit = {64, 64};
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         Err err;
+        gint32 number = 0;
         EXPECT_FALSE(zelmar_create_preset_name(1, "app", 0, "gate", &number, err.out()));
         EXPECT_TRUE(err.is(ERROR_STATE));
         EXPECT_EQ(err.message(), "cannot write the state file " + state_path() + " in the folder " +

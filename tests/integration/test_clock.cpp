@@ -30,7 +30,7 @@ using sandbox::exited;
 using sandbox::in_child;
 using sandbox::read_file;
 
-constexpr gint ERROR_CONFIG = 1, ERROR_INVALID = 3, ERROR_INJECTED = 11, ERROR_REAL_CLOCK = 13;
+using namespace calls::codes;
 
 void advance(double seconds)
 {
@@ -46,16 +46,13 @@ double camera_time()
     return t;
 }
 
-struct QueueState {
-    gint32 pos = -9, time = -9, poll = -9;
-};
+using calls::QueueState;
 
 QueueState queue(const char *group, gint32 request)
 {
     QueueState q;
     Err err;
-    EXPECT_TRUE(zelmar_queue(1, group, 0, request, &q.pos, &q.time, &q.poll, err.out()))
-        << err.message();
+    EXPECT_TRUE(calls::queue(1, group, request, q, err.out())) << err.message();
     return q;
 }
 

@@ -42,7 +42,7 @@ using sandbox::read_file;
 using sandbox::SKIPPED;
 using sandbox::write_file;
 
-constexpr gint ERROR_STATE = 2, ERROR_NOT_FOUND = 7, ERROR_BUSY = 12;
+using namespace calls::codes;
 
 bool contains(const std::string &text, const std::string &part)
 {
