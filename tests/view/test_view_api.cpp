@@ -50,6 +50,11 @@ TEST_F(View, ServesThePageAndTheStateThatStatusReports)
     EXPECT_FALSE(state.flag("moving"));
     EXPECT_EQ(state.text("group"), "yxptz-view");
     EXPECT_GT(state.number("fov.h"), state.number("fov.v"));
+
+    // A reading older than the view's tick is not given again: the first
+    // GET after another process's move shows where it went.
+    yxptz({"move", "abs", "--pan", "20", "--wait"});
+    EXPECT_EQ(Document(get("/api/state").body).text("text.pan"), "20");
     EXPECT_EQ(stop_view(), 0);
 }
 
