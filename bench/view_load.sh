@@ -26,18 +26,8 @@ for program in wrk nginx python3; do
 done
 PATH=$PATH:/usr/sbin
 
-work=$(mktemp -d)
-view_pid=""
-nginx_pid=""
-cleanup() {
-    for pid in $view_pid $nginx_pid; do
-        kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ZELMAR_SIM_STATE="$work/camera.state"
-unset YX_PACKAGE_CONF ZELMAR_SIM_CONFIG ZELMAR_SIM_FAIL
+# shellcheck source=bench/view_common.sh
+. "$here/view_common.sh"
 
 fds() { find "/proc/$1/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 
@@ -60,40 +50,18 @@ sys.stdout.buffer.write(urllib.request.urlopen("http://" + sys.argv[1] + sys.arg
 
 # One load: server name, pid, address, path, connections.
 load() {
-    local name=$1 pid=$2 address=$3 path=$4 connections=$5 before after threads out
+    local name=$1 pid=$2 address=$3 path=$4 connections=$5 before after threads out rate p50 p99 failed
     threads=$((connections < 4 ? connections : 4))
     before=$(fds "$pid")
     out=$(wrk -t "$threads" -c "$connections" -d "${duration}s" --latency \
         -H "Host: $address" "http://$address$path")
     after=$(settled_fds "$pid" "$before")
-    WRK_OUT=$out python3 - "$name" "$path" "$connections" "$before" "$after" <<'PY'
-import os, re, sys
-name, path, connections, before, after = sys.argv[1:]
-out = os.environ["WRK_OUT"]
-def find(pattern, default="-"):
-    match = re.search(pattern, out, re.M)
-    return match.group(1) if match else default
-rate = float(find(r"^Requests/sec:\s+([0-9.]+)", "0"))
-p50 = find(r"^\s+50%\s+(\S+)")
-p99 = find(r"^\s+99%\s+(\S+)")
-bad = int(find(r"Non-2xx or 3xx responses:\s+(\d+)", "0"))
-errors = find(r"Socket errors: (.*)$", "")
-failed = bad + sum(int(n) for n in re.findall(r"\d+", errors))
-print(f"{name:<6} {path:<11} {connections:>4} {rate:>10.0f} {p50:>9} {p99:>9} {failed:>7} "
-      f"{before:>6} {after:>6}")
-PY
+    read -r rate p50 p99 failed < <(wrk_figures <<<"$out")
+    printf '%-6s %-11s %4s %10s %9s %9s %7s %6s %6s\n' "$name" "$path" "$connections" "$rate" \
+        "$p50" "$p99" "$failed" "$before" "$after"
 }
 
-# The view, on a free port; its first line is its address.
-"$yxptz" view --port 0 >"$work/view.out" 2>"$work/view.err" &
-view_pid=$!
-for _ in $(seq 300); do
-    [ -s "$work/view.out" ] && break
-    kill -0 "$view_pid" 2>/dev/null || { cat "$work/view.err" >&2; exit 1; }
-    sleep 0.1
-done
-view_address=$(sed -n '1s|^http://\([^/]*\)/$|\1|p' "$work/view.out")
-[ -n "$view_address" ] || { echo "view_load: no address from yxptz view" >&2; exit 1; }
+start_view "$yxptz"
 
 # nginx: the view's page and state, as files.
 mkdir -p "$work/nginx/html"
@@ -130,6 +98,7 @@ http {
 CONF
 nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
+extra_pids=$nginx_pid
 for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break
     kill -0 "$nginx_pid" 2>/dev/null || { cat "$work/nginx/error.log" >&2; exit 1; }
